@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs everything the build and the test suites need. Safe to run again:
+# apt is only consulted when a package is missing, and npm ci only when the
+# lock file changed since the last install.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+APT_PACKAGES=(
+  # toolchain
+  build-essential cmake pkg-config clang libclang-rt-14-dev clang-format
+  # host
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libbrotli-dev nlohmann-json3-dev libssl-dev brotli
+  # service
+  libboost-dev libsqlite3-dev libsodium-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils webkit2gtk-driver dbus-x11 wrk
+  chromium
+  # icon production
+  librsvg2-bin icoutils icnsutils
+  # node
+  nodejs npm
+)
+
+missing=()
+for pkg in "${APT_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    # nodejs/npm may come from outside Debian's packages; a working binary is enough.
+    if [[ "$pkg" == nodejs || "$pkg" == npm ]] && command -v "${pkg/nodejs/node}" >/dev/null; then
+      continue
+    fi
+    missing+=("$pkg")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci wipes node_modules, so skip it when the installed tree matches the lock.
+cd "$root/web"
+stamp=node_modules/.install-stamp
+if [[ ! -f "$stamp" ]] || ! cmp -s package-lock.json "$stamp"; then
+  npm ci --no-audit --no-fund
+  cp package-lock.json "$stamp"
+fi

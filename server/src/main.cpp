@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("velmora-server: not built yet");
+  return 1;
+}
