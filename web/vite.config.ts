@@ -1,0 +1,44 @@
+import { fileURLToPath } from 'node:url';
+
+import tailwindcss from '@tailwindcss/vite';
+import react from '@vitejs/plugin-react';
+import { defineConfig } from 'vitest/config';
+
+import { staticExport } from './tools/static-export';
+
+const root = fileURLToPath(new URL('.', import.meta.url));
+
+// Screen chunks would all be called "page-<hash>.js"; name them after their route instead
+// ("settings-areas-<hash>.js") so the bundle listing reads like the route table.
+function chunkName(chunk: { name: string; facadeModuleId: string | null }): string {
+  const screen = chunk.facadeModuleId?.match(/\/app\/(?:(.+)\/)?page\.tsx$/);
+  if (!screen) return chunk.name;
+  return screen[1]?.replaceAll('/', '-') ?? 'start';
+}
+
+export default defineConfig({
+  root,
+  // Absolute asset URLs: the desktop host serves the export at velmora://localhost/ and answers
+  // unknown paths with index.html, so assets must resolve the same from every route.
+  base: '/',
+  plugins: [react(), tailwindcss(), staticExport()],
+  resolve: {
+    alias: { '@': root },
+  },
+  server: {
+    port: 3002,
+    strictPort: true,
+  },
+  build: {
+    outDir: 'out',
+    emptyOutDir: true,
+    rollupOptions: {
+      output: { chunkFileNames: (chunk) => `assets/${chunkName(chunk)}-[hash].js` },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['{app,core,components}/**/*.test.{ts,tsx}'],
+    setupFiles: ['./test-setup.ts'],
+  },
+});
