@@ -33,14 +33,24 @@ struct WindowSettings {
   bool drag_drop = true;
   bool zoom_hotkeys = false;
   bool javascript = true;
+  bool shadow = true;
+  bool focusable = true;
+  bool transparent = false;
+  bool always_on_bottom = false;
+  bool visible_on_all_workspaces = false;
+  bool content_protected = false;
+  bool browser_extensions = false;
+  bool incognito = false;
+  // false: the bundle's pages are served over the plain app scheme, not a secure variant.
+  bool use_https_scheme = false;
 };
 
 struct Capability {
   std::string_view identifier;
   std::span<const std::string_view> windows;         // window labels it applies to
-  bool app_origin_only = true;                        // never granted to remote pages
-  std::span<const std::string_view> default_groups;   // e.g. "plugin:event"
-  std::span<const std::string_view> allow;            // e.g. "plugin:window|set_theme"
+  bool app_origin_only = true;                       // never granted to remote pages
+  std::span<const std::string_view> default_groups;  // e.g. "plugin:event"
+  std::span<const std::string_view> allow;           // e.g. "plugin:window|set_theme"
 };
 
 struct AppContext {
