@@ -1,6 +1,7 @@
 // The site bundle's request path over every entry of the compiled-in bundle: the lookup alone
 // (decode the path, hash, compare), a full serve (lookup + decompress into the response), and
-// a bare Brotli decode of the same bytes as the reference a full serve is measured against.
+// a bare Brotli decode of the same bytes into a reused buffer as the reference a full serve is
+// measured against.
 #include <benchmark/benchmark.h>
 #include <brotli/decode.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,20 @@ void BM_BareDecode(benchmark::State& state) {
   }
 }
 
+// The same decode, but into a buffer allocated per request as a serve must: separates the
+// lookup's own cost from what the allocator charges for fresh response memory.
+void BM_FreshDecode(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const BundleEntry* e : all_entries()) {
+      std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[std::max<std::size_t>(e->size, 1)]);
+      std::size_t size = e->size;
+      BrotliDecoderDecompress(e->compressed_size, compiled_table().blob.data() + e->offset, &size,
+                              out.get());
+      benchmark::DoNotOptimize(out.get());
+    }
+  }
+}
+
 constexpr int kRepetitions = 7;
 
 BENCHMARK(BM_FindKey)
@@ -82,6 +98,10 @@ BENCHMARK(BM_FullServe)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDecode)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshDecode)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
@@ -147,6 +167,14 @@ int main(int argc, char** argv) {
     std::printf("full serve: %.2f us per request; bare Brotli decode: %.2f us per request\n",
                 serve / 1000.0, decode / 1000.0);
     std::printf("full serve / bare decode = %.3fx (target: at most 1.2x)\n", serve / decode);
+  }
+  const double fresh = per_request("BM_FreshDecode");
+  if (serve > 0 && fresh > 0) {
+    std::printf(
+        "bare decode into a fresh buffer per request: %.2f us; full serve / that = %.3fx\n"
+        "  (the difference between the two ratios is the allocator's price for new response\n"
+        "  memory, mostly page faults when freed pages went back to the kernel)\n",
+        fresh / 1000.0, serve / fresh);
   }
   return 0;
 }
