@@ -8,6 +8,11 @@ import { staticExport } from './tools/static-export';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
 
+// Unit tests run in one fixed zone with daylight saving time, whatever the machine says, so
+// day keys and local formatting are the same everywhere. Set before the test workers start,
+// which inherit it.
+if (process.env.VITEST) process.env.TZ = 'Europe/Berlin';
+
 // Screen chunks would all be called "page-<hash>.js"; name them after their route instead
 // ("settings-areas-<hash>.js") so the bundle listing reads like the route table.
 function chunkName(chunk: { name: string; facadeModuleId: string | null }): string {

@@ -1,0 +1,177 @@
+/**
+ * Shared calendar rules: every screen shows dates in the device's zone and language, cuts days
+ * at local midnight and starts weeks on the day the device's locale prefers.
+ */
+import { endOfWeek, format, isValid, parse, startOfWeek } from 'date-fns';
+
+import type { DayKey } from './records';
+
+/** Anything that names an instant. */
+export type DateInput = Date | string | number;
+
+/** 0 is Sunday, 6 is Saturday. */
+export type WeekDay = 0 | 1 | 2 | 3 | 4 | 5 | 6;
+
+const DAY_KEY_PATTERN = 'yyyy-MM-dd';
+const MONDAY: WeekDay = 1;
+
+/** Zone names that all mean UTC. */
+export const UTC_ZONE_NAMES: ReadonlySet<string> = new Set([
+  'UTC',
+  'GMT',
+  'Etc/GMT',
+  'Etc/UTC',
+  'Etc/GMT+0',
+  'Etc/GMT-0',
+  'Etc/GMT0',
+]);
+
+/** The webview's language setting, or undefined for the platform default. */
+export function formattingLocale(): string | undefined {
+  if (typeof navigator === 'undefined') return undefined;
+  return navigator.language || undefined;
+}
+
+function toDate(value: DateInput): Date {
+  return value instanceof Date ? value : new Date(value);
+}
+
+function formatWith(options: Intl.DateTimeFormatOptions): (value: DateInput) => string {
+  return (value) => {
+    const date = toDate(value);
+    // An unreadable instant shows as nothing rather than taking the screen down.
+    if (!isValid(date)) return '';
+    return new Intl.DateTimeFormat(formattingLocale(), options).format(date);
+  };
+}
+
+export const formatTime = formatWith({ hour: 'numeric', minute: '2-digit' });
+export const formatTimeWithSeconds = formatWith({
+  hour: 'numeric',
+  minute: '2-digit',
+  second: '2-digit',
+});
+export const formatLongDate = formatWith({ year: 'numeric', month: 'long', day: 'numeric' });
+export const formatWeekdayLong = formatWith({ weekday: 'long' });
+export const formatWeekdayShort = formatWith({ weekday: 'short' });
+export const formatMonthYear = formatWith({ year: 'numeric', month: 'long' });
+export const formatMonthLong = formatWith({ month: 'long' });
+export const formatMonthShort = formatWith({ month: 'short' });
+export const formatMonthDay = formatWith({ month: 'short', day: 'numeric' });
+export const formatWeekdayMonthDay = formatWith({
+  weekday: 'short',
+  month: 'short',
+  day: 'numeric',
+});
+export const formatWeekdayDay = formatWith({ weekday: 'short', day: 'numeric' });
+export const formatYear = formatWith({ year: 'numeric' });
+
+/** "Mar 3 – 9" style range; two month-day dates joined by " – " where range formatting fails. */
+export function formatDateRange(start: DateInput, end: DateInput): string {
+  try {
+    const formatter = new Intl.DateTimeFormat(formattingLocale(), {
+      month: 'short',
+      day: 'numeric',
+    });
+    return formatter.formatRange(toDate(start), toDate(end));
+  } catch {
+    return `${formatMonthDay(start)} – ${formatMonthDay(end)}`;
+  }
+}
+
+interface WeekInfo {
+  firstDay?: unknown;
+}
+
+interface LocaleWithWeekInfo {
+  getWeekInfo?: () => WeekInfo | undefined;
+  weekInfo?: WeekInfo;
+}
+
+/** The first day of the week of the formatting locale; Monday when the platform cannot say. */
+export function getWeekStartDay(): WeekDay {
+  try {
+    const locale = new Intl.Locale(formattingLocale() ?? 'en') as unknown as LocaleWithWeekInfo;
+    const info = typeof locale.getWeekInfo === 'function' ? locale.getWeekInfo() : locale.weekInfo;
+    const firstDay = info?.firstDay;
+    if (typeof firstDay !== 'number' || !Number.isInteger(firstDay)) return MONDAY;
+    // The platform counts 1 (Monday) to 7 (Sunday).
+    return (firstDay % 7) as WeekDay;
+  } catch {
+    return MONDAY;
+  }
+}
+
+/** The local calendar date of an instant as "yyyy-MM-dd". */
+export function toDayKey(value: DateInput): DayKey {
+  return format(toDate(value), DAY_KEY_PATTERN);
+}
+
+export function todayKey(now: DateInput = Date.now()): DayKey {
+  return toDayKey(now);
+}
+
+/** Local midnight of a day key; an invalid date when the key is not a real date. */
+export function parseDayKey(key: DayKey): Date {
+  return parse(key, DAY_KEY_PATTERN, new Date(0));
+}
+
+export function isDayKey(key: string): boolean {
+  return /^\d{4}-\d{2}-\d{2}$/.test(key) && isValid(parseDayKey(key));
+}
+
+/** Local start of the week containing `value`, by the locale's first day. */
+export function startOfLocaleWeek(value: DateInput): Date {
+  return startOfWeek(toDate(value), { weekStartsOn: getWeekStartDay() });
+}
+
+/** Last moment of the week containing `value`, by the locale's first day. */
+export function endOfLocaleWeek(value: DateInput): Date {
+  return endOfWeek(toDate(value), { weekStartsOn: getWeekStartDay() });
+}
+
+/** The "shortOffset" name of a zone right now ("GMT+3"); throws for an unknown zone. */
+function shortOffset(zone: string, locale: string | undefined, now: Date): string {
+  const parts = new Intl.DateTimeFormat(locale, {
+    timeZone: zone,
+    timeZoneName: 'shortOffset',
+  }).formatToParts(now);
+  return parts.find((part) => part.type === 'timeZoneName')?.value ?? '';
+}
+
+/** "New York (GMT-5)": the zone's last segment, readable, with its current offset. */
+export function formatZoneLabel(zone: string, now: Date = new Date()): string {
+  const segment = zone.split('/').pop();
+  const place = (segment || zone).replace(/_/g, ' ');
+  let offset = '';
+  try {
+    offset = shortOffset(zone, formattingLocale(), now);
+  } catch {
+    offset = '';
+  }
+  return `${place} (${offset})`;
+}
+
+/** Whether two zone names keep the same clock right now. */
+export function sameZoneOffset(a: string, b: string, now: Date = new Date()): boolean {
+  if (a === b) return true;
+  if (UTC_ZONE_NAMES.has(a) && UTC_ZONE_NAMES.has(b)) return true;
+  try {
+    return shortOffset(a, 'en-US', now) === shortOffset(b, 'en-US', now);
+  } catch {
+    return false;
+  }
+}
+
+/** The device's IANA zone name. */
+export function deviceTimeZone(): string {
+  return Intl.DateTimeFormat().resolvedOptions().timeZone;
+}
+
+/**
+ * A zone name the service accepts: a bare offset such as "+03:00" (which some platforms report
+ * instead of a named zone) becomes "UTC".
+ */
+export function namedZoneOrUtc(zone: string): string {
+  return /^[+-]\d/.test(zone) ? 'UTC' : zone;
+}
