@@ -13,7 +13,8 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libbrotli-dev nlohmann-json3-dev libssl-dev brotli
   # service
-  libboost-dev libsqlite3-dev libsodium-dev
+  libboost-dev libboost-program-options-dev libsqlite3-dev libsodium-dev
+  libhowardhinnant-date-dev curl
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils webkit2gtk-driver dbus-x11 wrk

@@ -1,6 +1,141 @@
-#include <cstdio>
+#include <malloc.h>
 
-int main() {
-  std::puts("velmora-server: not built yet");
-  return 1;
+#include <boost/program_options.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "app/store.hpp"
+#include "db/sqlite.hpp"
+#include "seed/sample_data.hpp"
+#include "server.hpp"
+#include "util/time.hpp"
+
+namespace po = boost::program_options;
+using namespace velmora;
+
+namespace {
+
+std::string default_data_dir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return (std::filesystem::path(xdg) / "velmora-server").string();
+  const char* home = std::getenv("HOME");
+  return (std::filesystem::path(home ? home : ".") / ".local/share/velmora-server").string();
+}
+
+// Creates one signed-up, onboarded account filled with load-test data, then returns.
+int seed_benchmark(const std::string& data_dir, const std::string& email,
+                   const std::string& password, const std::string& zone) {
+  db::Connection conn(prepare_data_dir(data_dir));
+  db::migrate(conn);
+  Store store(conn);
+  if (store.user_by_email(email)) {
+    std::cerr << "velmora-server: an account " << email << " already exists in " << data_dir
+              << "\n";
+    return 1;
+  }
+  auto now = now_millis();
+  db::Transaction tx(conn, db::Transaction::Mode::write);
+  Id id = store.create_user(email, hash_password(password, PasswordCost::minimum), zone,
+                            std::string("benchmark"), now);
+  User user = *store.user(id);
+  user.onboarding_completed = true;
+  store.update_user(user, now);
+  store.set_email_verified(id, now);
+  create_benchmark_data(store, user, now, 10, 200, 365);
+  tx.commit();
+  std::cout << "velmora-server: seeded " << email << " with 10 areas, 200 activities and a year "
+            << "of entries\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Answers of a few hundred kilobytes are built and freed all the time; returning that memory to
+  // the system after each one costs more (page faults) than keeping it.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  ServerConfig config;
+  std::string cost = "interactive";
+  std::string seed_email, seed_password, seed_zone;
+  po::options_description options("velmora-server: the local Velmora service\n\nOptions");
+  // clang-format off
+  options.add_options()
+    ("help,h", "show this help and exit")
+    ("data-dir", po::value(&config.data_dir)->default_value(default_data_dir()),
+     "folder for the database, the signing secret and the mail outbox")
+    ("bind", po::value(&config.bind)->default_value("127.0.0.1"), "address to listen on")
+    ("port", po::value(&config.port)->default_value(8787), "port to listen on; 0 picks a free one")
+    ("web-root", po::value<std::string>(),
+     "serve this folder at \"/\" (a path, path.html, path/index.html, else index.html)")
+    ("access-token-ttl", po::value(&config.access_ttl_seconds)->default_value(900),
+     "lifetime of access tokens in seconds")
+    ("refresh-token-ttl", po::value(&config.refresh_ttl_seconds)->default_value(30 * 24 * 3600),
+     "lifetime of refresh tokens in seconds")
+    ("password-cost", po::value(&cost)->default_value("interactive"),
+     "Argon2id cost for new password hashes: \"interactive\", or \"minimum\" for test runs only")
+    ("no-sample-data", "new accounts start without the sample activities and entries")
+    ("allow-origin", po::value(&config.extra_origins)->composing(),
+     "another browser origin allowed to call the API (repeatable)")
+    ("site-url", po::value(&config.site_url),
+     "address that links in mails point to (default: this server's own address)")
+    ("threads", po::value(&config.io_threads)->default_value(2), "number of I/O threads")
+    ("seed-benchmark", po::value(&seed_email),
+     "create this account with 10 areas, 200 activities and a year of entries, then exit")
+    ("seed-password", po::value(&seed_password)->default_value("benchmark-password"),
+     "password of the --seed-benchmark account")
+    ("seed-timezone", po::value(&seed_zone)->default_value("UTC"),
+     "time zone of the --seed-benchmark account");
+  // clang-format on
+  po::variables_map vm;
+  try {
+    po::store(po::parse_command_line(argc, argv, options), vm);
+    po::notify(vm);
+  } catch (const po::error& e) {
+    std::cerr << "velmora-server: " << e.what() << "\nTry --help.\n";
+    return 2;
+  }
+  if (vm.count("help")) {
+    std::cout << options << "\n"
+              << "The API is served below /api/. Mail is written to <data-dir>/outbox/, one file "
+                 "per message.\n";
+    return 0;
+  }
+  if (cost == "minimum") {
+    config.password_cost = PasswordCost::minimum;
+  } else if (cost != "interactive") {
+    std::cerr << "velmora-server: --password-cost must be \"interactive\" or \"minimum\"\n";
+    return 2;
+  }
+  if (config.io_threads < 1 || config.io_threads > 64) {
+    std::cerr << "velmora-server: --threads must be from 1 to 64\n";
+    return 2;
+  }
+  if (config.access_ttl_seconds < 1 || config.refresh_ttl_seconds < 1) {
+    std::cerr << "velmora-server: token lifetimes must be at least 1 second\n";
+    return 2;
+  }
+  if (vm.count("web-root")) {
+    config.web_root = vm["web-root"].as<std::string>();
+    if (!std::filesystem::is_directory(*config.web_root)) {
+      std::cerr << "velmora-server: --web-root " << *config.web_root << " is not a folder\n";
+      return 2;
+    }
+  }
+  config.sample_data = !vm.count("no-sample-data");
+  try {
+    if (!seed_email.empty())
+      return seed_benchmark(config.data_dir, seed_email, seed_password, seed_zone);
+    Server server(config);
+    server.start();
+    std::cout << "velmora-server listening on " << server.origin() << std::endl;
+    std::cout << "velmora-server: data in " << config.data_dir << ", mail in "
+              << server.outbox_folder() << std::endl;
+    server.wait_for_signal();
+  } catch (const std::exception& e) {
+    std::cerr << "velmora-server: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
 }

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <boost/beast/http.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/activity_cache.hpp"
+#include "app/outbox.hpp"
+#include "app/store.hpp"
+#include "auth/captcha.hpp"
+#include "auth/crypto.hpp"
+#include "db/sqlite.hpp"
+
+namespace velmora::api {
+
+namespace http = boost::beast::http;
+using nlohmann::json;
+using Request = http::request<http::string_body>;
+
+struct Settings {
+  std::int64_t access_ttl_seconds = 15 * 60;
+  std::int64_t refresh_ttl_seconds = 30 * 24 * 3600;
+  PasswordCost password_cost = PasswordCost::interactive;
+  bool sample_data = true;
+  std::string site_url;  // where the links in mails point
+};
+
+// Everything a handler may use beyond its request; shared by all io threads.
+struct Services {
+  Settings settings;
+  db::Pool& pool;
+  const TokenSigner& signer;
+  CaptchaVerifier& captcha;
+  LocalCaptcha* local_captcha;  // null when another verifier is plugged in
+  Outbox& outbox;
+  ActivityCache& activity_cache;
+};
+
+struct Response {
+  http::status status = http::status::ok;
+  std::optional<json> body;  // no body for 204
+  std::string raw;           // JSON text written directly, used when `body` is empty
+
+  static Response ok(json body) { return {http::status::ok, std::move(body), {}}; }
+  static Response created(json body) { return {http::status::created, std::move(body), {}}; }
+  static Response no_content() { return {http::status::no_content, std::nullopt, {}}; }
+  static Response text(http::status status, std::string json_text) {
+    return {status, std::nullopt, std::move(json_text)};
+  }
+};
+
+// A refusal; its body is what the client shows. `keep_changes` commits the request's writes
+// anyway (a reused refresh token revokes its whole family before it is refused).
+struct ApiError {
+  http::status status;
+  json body;
+  bool keep_changes = false;
+};
+
+ApiError error(http::status status, const std::string& detail);
+ApiError field_errors(const FieldErrors& errors);
+ApiError not_found();
+
+enum class TxMode { read, write, manual };
+
+class Context {
+ public:
+  Context(const Request& req, Services& services, db::Connection& conn)
+      : req(req), services(services), store(conn), conn_(conn) {}
+
+  const Request& req;
+  Services& services;
+  Store store;
+  std::vector<std::string> params;
+  std::map<std::string, std::string> query;
+  std::optional<User> user;            // set for routes that need a signed-in user
+  std::optional<std::string> session;  // the refresh-token family behind the access token
+  std::int64_t now = 0;
+  // The user's activity-cache version, read before the request's transaction began.
+  std::uint64_t cache_version = 0;
+  TxMode tx_mode = TxMode::read;
+
+  // The body as a JSON object; malformed JSON or another type is a 400.
+  const json& body();
+  Id param_id(std::size_t index) const;
+  const User& me() const { return *user; }
+
+  // Starts the request's transaction (manual routes do their slow work first).
+  void begin(TxMode mode);
+  void commit();
+  void rollback() { tx_.reset(); }
+
+ private:
+  db::Connection& conn_;
+  std::optional<json> body_;
+  std::unique_ptr<db::Transaction> tx_;
+};
+
+using Handler = std::function<Response(Context&)>;
+
+struct Route {
+  http::verb method;
+  std::string pattern;  // e.g. "areas/{id}/"
+  bool needs_user;
+  TxMode tx;
+  Handler handler;
+};
+
+void add_account_routes(std::vector<Route>& routes);
+void add_area_routes(std::vector<Route>& routes);
+void add_activity_routes(std::vector<Route>& routes);
+void add_tile_routes(std::vector<Route>& routes);
+
+// The REST API below "/api/": routing, authentication and the transaction around each request.
+// It knows nothing of sockets.
+class Api {
+ public:
+  explicit Api(Services& services);
+  // `path` is the part after "/api/", without the query.
+  http::response<http::string_body> handle(const Request& req, std::string_view path,
+                                           std::string_view query);
+
+ private:
+  Services& services_;
+  std::vector<Route> routes_;
+};
+
+http::response<http::string_body> json_response(http::status status, const json& body,
+                                                unsigned version, bool keep_alive);
+
+// Helpers for reading request fields with their types checked.
+std::optional<std::string> read_text(const json& body, const char* key, FieldErrors& errors);
+std::optional<bool> read_bool(const json& body, const char* key, FieldErrors& errors);
+std::optional<std::int64_t> read_int(const json& body, const char* key, FieldErrors& errors);
+bool has(const json& body, const char* key);
+bool is_null(const json& body, const char* key);
+
+// Answers for both sessions: tokens and the user.
+json issue_session(Context& ctx, const User& user, const std::optional<std::string>& family);
+
+}  // namespace velmora::api

@@ -1,0 +1,119 @@
+#include "net/http_session.hpp"
+
+#include <boost/asio/strand.hpp>
+#include <iostream>
+
+namespace velmora {
+
+HttpSession::HttpSession(tcp::socket&& socket, App& app, SessionLimits limits)
+    : stream_(std::move(socket)), app_(app), limits_(limits) {}
+
+void HttpSession::run() {
+  net::dispatch(stream_.get_executor(),
+                beast::bind_front_handler(&HttpSession::do_read, shared_from_this()));
+}
+
+void HttpSession::do_read() {
+  parser_.emplace();
+  parser_->body_limit(limits_.body_limit);
+  stream_.expires_after(limits_.read_timeout);
+  http::async_read(stream_, buffer_, *parser_,
+                   beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
+}
+
+void HttpSession::on_read(beast::error_code ec, std::size_t) {
+  if (ec == http::error::end_of_stream) return do_close();
+  if (ec == http::error::body_limit) {
+    return send(app_.refuse(parser_->get(), http::status::payload_too_large,
+                            "The request body is larger than 1 MiB."));
+  }
+  if (ec == beast::error::timeout || ec == net::error::operation_aborted) return;
+  if (ec) {
+    // A request the parser cannot read gets one plain answer, then the connection closes.
+    if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
+        ec != http::error::partial_message) {
+      return send(app_.refuse(parser_->get(), http::status::bad_request,
+                              "The request could not be read: " + ec.message() + "."));
+    }
+    return do_close();
+  }
+  auto req = parser_->release();
+  http::response<http::string_body> res;
+  try {
+    res = app_.handle(req);
+  } catch (const std::exception& e) {
+    std::cerr << "velmora-server: unhandled error: " << e.what() << "\n";
+    res = app_.refuse(req, http::status::internal_server_error,
+                      "The service could not complete the request.");
+  }
+  send(std::move(res));
+}
+
+void HttpSession::send(http::response<http::string_body>&& res) {
+  bool close = res.need_eof();
+  response_ = std::make_shared<http::response<http::string_body>>(std::move(res));
+  stream_.expires_after(limits_.read_timeout);
+  http::async_write(stream_, *response_,
+                    beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), close));
+}
+
+void HttpSession::on_write(bool close, beast::error_code ec, std::size_t) {
+  if (ec) return;
+  if (close) return do_close();
+  response_.reset();
+  do_read();
+}
+
+void HttpSession::do_close() {
+  beast::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+  // Read what the peer still sends (the rest of an oversized body) before closing: closing with
+  // unread data resets the connection, and the peer could lose the answer it was just sent.
+  drain_ = std::make_shared<std::array<char, 16384>>();
+  stream_.expires_after(std::chrono::seconds(5));
+  do_drain(0);
+}
+
+void HttpSession::do_drain(std::size_t total) {
+  stream_.async_read_some(net::buffer(*drain_),
+                          [self = shared_from_this(), total](beast::error_code ec, std::size_t n) {
+                            if (ec || total + n > 64 * 1024 * 1024) return;
+                            self->do_drain(total + n);
+                          });
+}
+
+Listener::Listener(net::io_context& ioc, tcp::endpoint endpoint, App& app, SessionLimits limits)
+    : ioc_(ioc), acceptor_(net::make_strand(ioc)), app_(app), limits_(limits) {
+  acceptor_.open(endpoint.protocol());
+  acceptor_.set_option(net::socket_base::reuse_address(true));
+  acceptor_.bind(endpoint);
+  acceptor_.listen(net::socket_base::max_listen_connections);
+}
+
+void Listener::do_accept() {
+  acceptor_.async_accept(net::make_strand(ioc_),
+                         beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
+}
+
+void Listener::on_accept(beast::error_code ec, tcp::socket socket) {
+  if (ec == net::error::operation_aborted) return;
+  if (!ec) {
+    // Answers go out in one piece; without this, Nagle's algorithm holds the tail of a large
+    // answer until the peer's delayed acknowledgement arrives (tens of milliseconds).
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    // Room for a whole activity list in one write, so a large answer needs no second round.
+    socket.set_option(net::socket_base::send_buffer_size(512 * 1024), ignored);
+    std::make_shared<HttpSession>(std::move(socket), app_, limits_)->run();
+  }
+  do_accept();
+}
+
+void Listener::stop() {
+  net::post(acceptor_.get_executor(), [self = shared_from_this()] {
+    beast::error_code ec;
+    self->acceptor_.close(ec);
+  });
+}
+
+}  // namespace velmora
