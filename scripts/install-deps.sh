@@ -18,6 +18,8 @@ APT_PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils webkit2gtk-driver dbus-x11 wrk
+  # the desktop end-to-end tests' X tray and run.sh's screenshot
+  trayer imagemagick
   chromium
   # icon production
   librsvg2-bin icoutils icnsutils

@@ -1,0 +1,457 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the real `velmora` binary on a private Xvfb display.
+
+usage: e2e.py BINARY SCENARIO [SCENARIO...]
+
+Scenarios:
+  first-page     the web client renders from the app origin, which is a secure origin whose
+                 fetch to a loopback service passes CORS (driven through WebKitWebDriver)
+  window         title, size, centring and minimum size of the main window (xdotool, xprop)
+  local-storage  a value stored in one run is read in the next; ending the WebDriver session
+                 closes the last window and the process ends with status 0
+  tray           the tray menu under a real XEmbed tray (trayer): Hide, Show, then Quit ends
+                 the process with status 0
+
+Every process started here runs in its own process group and is killed at the end; all files
+live in one temporary folder that is removed afterwards. Standard library only.
+"""
+
+import http.server
+import json
+import os
+import re
+import secrets
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.request
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 1600, 1000
+APP_ORIGIN = "velmora://localhost/"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, probe, timeout, interval=0.1):
+    """Calls probe until it returns something truthy; fails with `what` after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            value = probe()
+            if value:
+                return value
+        except Exception as error:  # the thing waited for may not exist yet
+            last_error = error
+        time.sleep(interval)
+    detail = f" (last error: {last_error})" if last_error else ""
+    raise Failure(f"timed out after {timeout} s waiting for {what}{detail}")
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Desktop:
+    """A temporary home, an Xvfb display and the processes started on it."""
+
+    def __init__(self, binary):
+        self.binary = binary
+        self.root = tempfile.mkdtemp(prefix="velmora-e2e-")
+        self.processes = []
+        self.env = dict(os.environ)
+        for name, folder in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                             ("XDG_CONFIG_HOME", "config"), ("XDG_RUNTIME_DIR", "runtime")):
+            path = os.path.join(self.root, folder)
+            os.makedirs(path, mode=0o700)
+            self.env[name] = path
+        # The accessibility bus is not needed and would start more daemons per run.
+        self.env["NO_AT_BRIDGE"] = "1"
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.display = self._start_xvfb()
+        self.env["DISPLAY"] = self.display
+
+    def log_path(self, name):
+        return os.path.join(self.root, name + ".log")
+
+    def start(self, name, argv, **kwargs):
+        log = open(self.log_path(name), "ab")
+        process = subprocess.Popen(argv, env=self.env, stdout=kwargs.pop("stdout", log),
+                                   stderr=log, stdin=subprocess.DEVNULL, start_new_session=True,
+                                   **kwargs)
+        process.name = name
+        self.processes.append(process)
+        return process
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        self.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                            f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp"],
+                   pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        check(number.strip().isdigit(), "Xvfb did not report a display: " + self.tail("xvfb"))
+        return ":" + number.decode().strip()
+
+    def run(self, argv, timeout=20):
+        result = subprocess.run(argv, env=self.env, capture_output=True, text=True,
+                                timeout=timeout)
+        return result
+
+    def tail(self, name, lines=30):
+        try:
+            with open(self.log_path(name), "rb") as log:
+                text = log.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return "(no log)"
+        return "\n".join(text.splitlines()[-lines:])
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for process in reversed(self.processes):
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                process.wait(timeout=5)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+# --- WebKitWebDriver over its HTTP API -------------------------------------------------------
+
+
+class WebDriver:
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.port = free_port()
+        self.process = desktop.start("webdriver", ["WebKitWebDriver", f"--port={self.port}"])
+        self.base = f"http://127.0.0.1:{self.port}"
+        wait_for("WebKitWebDriver to listen",
+                 lambda: self.request("GET", "/status").get("value", {}).get("ready"), 20)
+        self.session = None
+
+    def request(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read() or b"{}")
+        except urllib.error.HTTPError as error:
+            raise Failure(f"WebDriver {method} {path} failed: {error.read().decode()}")
+
+    def new_session(self):
+        capabilities = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": self.desktop.binary, "args": ["--automation"]}}}}
+        answer = self.request("POST", "/session", capabilities)
+        self.session = answer["value"]["sessionId"]
+
+    def execute(self, script, *args):
+        answer = self.request("POST", f"/session/{self.session}/execute/sync",
+                              {"script": script, "args": list(args)})
+        return answer["value"]
+
+    def execute_async(self, script, *args):
+        answer = self.request("POST", f"/session/{self.session}/execute/async",
+                              {"script": script, "args": list(args)})
+        return answer["value"]
+
+    def end_session(self):
+        self.request("DELETE", f"/session/{self.session}")
+        self.session = None
+
+    def app_pids(self):
+        """The velmora processes the driver started."""
+        result = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True,
+                                text=True)
+        return [int(pid) for pid in result.stdout.split()]
+
+
+def wait_for_app_page(driver):
+    """Waits until the web client has rendered into #root; returns what the page reports."""
+    probe = """
+      const root = document.getElementById('root');
+      return {ready: document.readyState, title: document.title, href: location.href,
+              path: location.pathname, rendered: root ? root.childElementCount : 0,
+              secure: window.isSecureContext, text: document.body ? document.body.innerText : ''};
+    """
+    return wait_for("the web client to render",
+                    lambda: (lambda page: page if page["ready"] == "complete" and
+                             page["rendered"] > 0 else None)(driver.execute(probe)), 45,
+                    interval=0.25)
+
+
+def wait_for_exit(pid, timeout):
+    """Waits for a process that is not our child to go away."""
+    wait_for(f"process {pid} to end", lambda: not os.path.exists(f"/proc/{pid}") or
+             open(f"/proc/{pid}/stat").read().split(")")[-1].split()[0] == "Z", timeout)
+
+
+# --- a loopback service that answers CORS requests -------------------------------------------
+
+
+class CorsService:
+    def __init__(self):
+        self.seen = []
+        seen = self.seen
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def _allow(self):
+                self.send_header("Access-Control-Allow-Origin", self.headers.get("Origin", "*"))
+                self.send_header("Access-Control-Allow-Headers", "X-Client-Type")
+                self.send_header("Access-Control-Allow-Methods", "GET")
+
+            def do_OPTIONS(self):
+                seen.append(("OPTIONS", self.headers.get("Origin")))
+                self.send_response(204)
+                self._allow()
+                self.end_headers()
+
+            def do_GET(self):
+                seen.append(("GET", self.headers.get("Origin")))
+                body = json.dumps({"pong": True}).encode()
+                self.send_response(200)
+                self._allow()
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+# --- X11 helpers -----------------------------------------------------------------------------
+
+
+def visible_windows(desktop, *query):
+    result = desktop.run(["xdotool", "search", "--onlyvisible", *query])
+    return [int(w) for w in result.stdout.split()]
+
+
+def geometry(desktop, window):
+    text = desktop.run(["xdotool", "getwindowgeometry", str(window)]).stdout
+    position = re.search(r"Position: (-?\d+),(-?\d+)", text)
+    size = re.search(r"Geometry: (\d+)x(\d+)", text)
+    check(position and size, f"cannot read the geometry of window {window}: {text!r}")
+    return (int(position[1]), int(position[2]), int(size[1]), int(size[2]))
+
+
+def main_windows(desktop):
+    # xdotool matches names without regard to case, and the tray icon's window is "velmora":
+    # the title is compared here.
+    return [window for window in visible_windows(desktop, "--classname", "^velmora$")
+            if desktop.run(["xdotool", "getwindowname", str(window)]).stdout.strip() == "Velmora"]
+
+
+def main_window(desktop, timeout=30):
+    windows = wait_for("a visible window titled Velmora", lambda: main_windows(desktop), timeout)
+    check(len(windows) == 1, f"expected one main window, found {windows}")
+    return windows[0]
+
+
+def start_app(desktop, *args):
+    """Starts the app itself (not through WebDriver) and waits for its first page."""
+    app = desktop.start("velmora", [desktop.binary, "--report-first-load", *args],
+                        stdout=subprocess.PIPE)
+    lines = []
+    threading.Thread(target=lambda: lines.extend(app.stdout), daemon=True).start()
+    wait_for("the first page to load", lambda: lines or app.poll() is not None, 45)
+    check(lines, f"the app ended with status {app.poll()} before its first page loaded")
+    line = lines[0].decode()
+    check(line.startswith("velmora: first page loaded"), f"unexpected output {line!r}")
+    check(f"url={APP_ORIGIN}" in line, f"the main window did not open the app origin: {line!r}")
+    return app
+
+
+# --- scenarios -------------------------------------------------------------------------------
+
+
+def scenario_first_page(desktop):
+    service = CorsService()
+    driver = WebDriver(desktop)
+    try:
+        driver.new_session()
+        page = wait_for_app_page(driver)
+        check(page["title"] == "Velmora", f"document.title is {page['title']!r}")
+        check(page["href"].startswith(APP_ORIGIN), f"the page is not on the app origin: {page}")
+        check(page["path"] == "/signin", f"a fresh profile should land on /signin: {page}")
+        check(page["secure"] is True, "the app origin is not a secure context")
+        check(page["text"].strip(), "the page shows no text")
+        answer = driver.execute_async("""
+          const done = arguments[arguments.length - 1];
+          fetch(arguments[0], {headers: {'X-Client-Type': 'linux'}})
+            .then(r => r.json()).then(body => done({ok: true, body}))
+            .catch(e => done({ok: false, error: String(e)}));
+        """, f"http://127.0.0.1:{service.port}/ping")
+        check(answer.get("ok") and answer["body"] == {"pong": True},
+              f"fetch to the loopback service failed: {answer}")
+        check(("OPTIONS", "velmora://localhost") in service.seen,
+              f"no CORS preflight from velmora://localhost: {service.seen}")
+        check(("GET", "velmora://localhost") in service.seen, f"requests seen: {service.seen}")
+        # Unknown paths of the origin fall back to the landing document, not an error page.
+        status = driver.execute_async("""
+          const done = arguments[arguments.length - 1];
+          fetch('/no/such/page').then(r => r.text().then(t => done([r.status, t.length])))
+            .catch(e => done([0, String(e)]));
+        """)
+        check(status[0] == 200 and status[1] > 0, f"fallback document not served: {status}")
+    finally:
+        service.close()
+
+
+def scenario_window(desktop):
+    app = start_app(desktop)
+    window = main_window(desktop)
+    x, y, width, height = geometry(desktop, window)
+    check((width, height) == (1200, 800), f"main window is {width}x{height}, not 1200x800")
+    check((x, y) == ((SCREEN_WIDTH - 1200) // 2, (SCREEN_HEIGHT - 800) // 2),
+          f"main window at {x},{y} is not centred on {SCREEN_WIDTH}x{SCREEN_HEIGHT}")
+    hints = desktop.run(["xprop", "-id", str(window), "WM_NORMAL_HINTS"]).stdout
+    check("minimum size: 800 by 600" in hints, f"no 800x600 minimum size hint: {hints!r}")
+    check(app.poll() is None, "the app ended on its own")
+
+
+def scenario_local_storage(desktop):
+    value = "stored-" + secrets.token_hex(8)
+    driver = WebDriver(desktop)
+
+    driver.new_session()
+    wait_for_app_page(driver)
+    pids = driver.app_pids()
+    check(pids, "cannot find the app process started by WebKitWebDriver")
+    driver.execute("localStorage.setItem('velmora-e2e', arguments[0]);", value)
+    # Ending the session closes the only window: the application ends on its own.
+    driver.end_session()
+    for pid in pids:
+        wait_for_exit(pid, 20)
+
+    driver.new_session()
+    wait_for_app_page(driver)
+    stored = driver.execute("return localStorage.getItem('velmora-e2e');")
+    check(stored == value, f"local storage lost across runs: {stored!r} instead of {value!r}")
+    driver.end_session()
+    profile = os.path.join(desktop.env["XDG_DATA_HOME"], "app.velmora.desktop")
+    check(os.path.isdir(profile), f"no webview profile in {profile}")
+
+
+def tray_menu_choose(desktop, icon, index, label):
+    """Left-clicks the tray icon, then the menu's item at index (0 show, 1 hide, 2 quit)."""
+    before = set(visible_windows(desktop, "--classname", "^velmora$"))
+    desktop.run(["xdotool", "mousemove", "--window", str(icon), "8", "8", "click", "1"])
+
+    def menu():
+        for window in set(visible_windows(desktop, "--classname", "^velmora$")) - before:
+            x, y, width, height = geometry(desktop, window)
+            if 40 <= height <= 200 and width <= 400:
+                return (x, y, width, height)
+        return None
+
+    x, y, width, height = wait_for(f"the tray menu (to choose {label})", menu, 10)
+    # Three items of equal height fill the menu.
+    desktop.run(["xdotool", "mousemove", str(x + width // 2),
+                 str(y + height * (2 * index + 1) // 6), "click", "1"])
+    wait_for("the tray menu to close", lambda: menu() is None, 10)
+
+
+def scenario_tray(desktop):
+    desktop.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                             "pixel", "--width", "64", "--heighttype", "pixel", "--height", "32",
+                             "--SetDockType", "true"])
+    wait_for("the tray panel", lambda: visible_windows(desktop, "--classname", "^panel$"), 10)
+    app = start_app(desktop)
+    main = main_window(desktop)
+    icon = wait_for("the tray icon in the tray",
+                    lambda: visible_windows(desktop, "--classname", "^app.velmora.desktop$"), 20)[0]
+
+    tray_menu_choose(desktop, icon, 1, "Hide")
+    wait_for("Hide to hide the main window",
+             lambda: main not in main_windows(desktop), 10)
+    check(app.poll() is None, "hiding the main window ended the application")
+
+    tray_menu_choose(desktop, icon, 0, "Show")
+    wait_for("Show to show the main window again",
+             lambda: main in main_windows(desktop), 10)
+
+    tray_menu_choose(desktop, icon, 2, "Quit")
+    try:
+        status = app.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise Failure("Quit did not end the application")
+    check(status == 0, f"Quit ended the application with status {status}")
+
+
+SCENARIOS = {
+    "first-page": scenario_first_page,
+    "window": scenario_window,
+    "local-storage": scenario_local_storage,
+    "tray": scenario_tray,
+}
+
+
+def main(argv):
+    if len(argv) < 3 or any(name not in SCENARIOS for name in argv[2:]):
+        print(__doc__, file=sys.stderr)
+        return 2
+    binary = os.path.abspath(argv[1])
+    if not os.access(binary, os.X_OK):
+        print(f"e2e: {binary} is not an executable", file=sys.stderr)
+        return 2
+    failed = 0
+    for name in argv[2:]:
+        started = time.monotonic()
+        desktop = Desktop(binary)
+        try:
+            SCENARIOS[name](desktop)
+            print(f"PASS {name} ({time.monotonic() - started:.1f} s)")
+        except Exception as error:  # report every kind of failure with the app's own output
+            failed += 1
+            print(f"FAIL {name}: {error}")
+            for log in ("velmora", "webdriver", "trayer"):
+                if os.path.exists(desktop.log_path(log)):
+                    print(f"--- {log} log ---\n{desktop.tail(log)}")
+        finally:
+            desktop.close()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

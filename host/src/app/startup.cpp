@@ -1,0 +1,128 @@
+#include "app/startup.hpp"
+
+#include <exception>
+
+#include "app/oauth_state.hpp"
+#include "app/tray_menu.hpp"
+
+namespace velmora {
+
+std::string window_url(const AppContext& context, const WindowSettings& settings) {
+  std::string_view base = context.dev_url.empty() ? context.origin : context.dev_url;
+  std::string url(base);
+  if (!url.empty() && url.back() != '/') url += '/';
+  std::string_view page = settings.url;
+  while (page.starts_with('/')) page.remove_prefix(1);
+  if (page != "index.html") url += page;
+  return url;
+}
+
+void report_fatal(std::ostream& errors, const std::string& text) {
+  errors << "velmora: start-up failed: " << text << std::endl;
+}
+
+Result<std::unique_ptr<App>> AppBuilder::build(const AppContext& context) {
+  if (Status status = platform_.init(context); !status) return Error{status.error()};
+  return std::make_unique<App>(platform_, context, state_, std::move(commands_), std::move(hooks_));
+}
+
+App::App(platform::Platform& platform, const AppContext& context,
+         std::shared_ptr<const StateRegistry> state, CommandTable commands,
+         std::vector<SetupHook> hooks)
+    : platform_(platform),
+      context_(context),
+      commands_(std::move(commands)),
+      hooks_(std::move(hooks)),
+      command_context_(std::make_shared<CommandContext>(platform, std::move(state))) {}
+
+App::~App() {
+  command_context_->shut_down();
+}
+
+Status App::open_manifest_windows() {
+  for (const WindowSettings& settings : context_.windows) {
+    if (!settings.create) continue;
+    platform::WindowRequest request{settings, window_url(context_, settings), nullptr};
+    auto window = platform_.create_window(request);
+    if (!window) {
+      return fail("cannot create the window \"" + std::string(settings.label) +
+                  "\": " + window.error());
+    }
+  }
+  return {};
+}
+
+int App::run(std::ostream& errors) {
+  bool failed = false;
+  platform_.set_window_closed_handler([this](std::string_view) {
+    if (platform_.window_count() == 0) platform_.quit(0);
+  });
+  int code = platform_.run([&] {
+    auto fatal = [&](const std::string& text) {
+      report_fatal(errors, text);
+      failed = true;
+      platform_.quit(1);
+    };
+    for (SetupHook& hook : hooks_) {
+      if (Status status = hook(*this); !status) return fatal(status.error());
+    }
+    if (!context_.default_icon_png.empty()) {
+      if (Status status = platform_.set_default_icon(context_.default_icon_png); !status) {
+        return fatal("cannot use the default window icon: " + status.error());
+      }
+    }
+    if (Status status = open_manifest_windows(); !status) return fatal(status.error());
+  });
+  command_context_->shut_down();
+  tray_.reset();
+  return failed && code == 0 ? 1 : code;
+}
+
+Result<std::unique_ptr<App>> prepare_app(const Startup& startup) {
+  AppBuilder builder(startup.platform);
+
+  if (Status status = builder.manage(std::make_shared<OAuthState>()); !status) {
+    return Error{status.error()};
+  }
+  if (Status status = register_host_commands(builder.commands()); !status) {
+    return Error{status.error()};
+  }
+  builder.setup([](App& app) -> Status {
+    auto tray = build_tray(app.platform(), app.context());
+    if (!tray) return Error{tray.error()};
+    app.keep_tray(std::move(tray).value());
+    return {};
+  });
+
+  const AppContext* context = nullptr;
+  std::string build_failure;
+  Status thread = startup.run_thread(kContextThreadStackBytes, [&] {
+    try {
+      context = &startup.build_context();
+    } catch (const std::exception& error) {
+      build_failure = error.what();
+    } catch (...) {
+      build_failure = "unknown error";
+    }
+  });
+  if (!thread) return fail("cannot start the thread that builds the context: " + thread.error());
+  if (context == nullptr) {
+    return fail("building the application context failed: " +
+                (build_failure.empty() ? std::string("no context produced") : build_failure));
+  }
+
+  auto app = builder.build(*context);
+  if (!app) return fail("cannot start the desktop platform: " + app.error());
+  return app;
+}
+
+int start_app(const Startup& startup) {
+  auto app = prepare_app(startup);
+  if (!app) {
+    report_fatal(startup.errors, app.error());
+    return 1;
+  }
+  return app.value()->run(startup.errors);
+}
+
+}  // namespace velmora

@@ -1,0 +1,81 @@
+// velmora: the desktop host. Shows the web client compiled into this executable in one window
+// and offers the tray menu.
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+
+#include "app/startup.hpp"
+#include "bundle/asset_lookup.hpp"
+#include "context/app_context.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+#include "platform/sized_thread.hpp"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: velmora [--automation] [--report-first-load] [--exit-after-first-load]\n"
+    "  --automation            let WebKitWebDriver drive the window (end-to-end tests only)\n"
+    "  --report-first-load     print when the main window's first page has loaded\n"
+    "  --exit-after-first-load end with status 0 once it has (start-up benchmark)\n";
+
+struct Options {
+  bool automation = false;
+  bool report_first_load = false;
+  bool exit_after_first_load = false;
+};
+
+long long unix_microseconds() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long long started_us = unix_microseconds();
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--automation") {
+      options.automation = true;
+    } else if (arg == "--report-first-load") {
+      options.report_first_load = true;
+    } else if (arg == "--exit-after-first-load") {
+      options.report_first_load = options.exit_after_first_load = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      std::cerr << "velmora: unknown option \"" << arg << "\"\n" << kUsage;
+      return 2;
+    }
+  }
+
+  auto platform = velmora::platform::make_gtk_platform(
+      {.assets = [](std::string_view path) -> std::optional<velmora::platform::AppAsset> {
+         auto asset = velmora::bundle::lookup_asset(path);
+         if (!asset) return std::nullopt;
+         return velmora::platform::AppAsset{std::move(asset->body), std::move(asset->mime_type)};
+       },
+       .automation = options.automation});
+
+  if (options.report_first_load) {
+    platform->set_page_loaded_handler([&platform, &options, started_us, reported = false](
+                                          std::string_view label, std::string_view url) mutable {
+      if (reported || label != "main") return;
+      reported = true;
+      long long now_us = unix_microseconds();
+      // Machine-read by the start-up benchmark: the wall-clock instant and the time since
+      // main() began, both in microseconds.
+      std::printf("velmora: first page loaded at=%lld since-main-us=%lld url=%.*s\n", now_us,
+                  now_us - started_us, static_cast<int>(url.size()), url.data());
+      std::fflush(stdout);
+      if (options.exit_after_first_load) platform->quit(0);
+    });
+  }
+
+  return velmora::start_app(
+      {*platform, []() -> const velmora::AppContext& { return velmora::generated_context(); },
+       velmora::platform::run_on_sized_thread, std::cerr});
+}

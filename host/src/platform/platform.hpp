@@ -1,0 +1,143 @@
+// The small interface the rest of the host uses to reach the desktop: event loop, windows with
+// their webviews, the tray, dispatch onto the event-loop thread and the URL launcher.
+// No toolkit type appears here; host/src/platform/gtk/ implements it with GTK 3 and WebKitGTK,
+// and a Windows backend would be a second implementation of the same classes.
+//
+// Thread affinity: the event-loop thread is the thread that calls Platform::run(). Every function
+// marked "event-loop thread" must be called there and nowhere else; work from other threads
+// reaches it through Platform::dispatch().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/result.hpp"
+#include "context/app_context.hpp"
+
+namespace velmora::platform {
+
+enum class Theme { system, light, dark };
+
+// A file of the app origin as the webview receives it.
+struct AppAsset {
+  std::string body;
+  std::string mime_type;
+};
+
+// Answers a request path of the app origin (path only, still percent-encoded); nullopt means
+// not found. Called on worker threads, so it must be safe to call concurrently.
+using AssetSource = std::function<std::optional<AppAsset>(std::string_view path)>;
+
+// A native window holding one webview. Owned by the platform; a pointer stays valid until the
+// window-closed handler has run for its label.
+class Window {
+ public:
+  virtual ~Window() = default;
+  // Any thread (immutable).
+  virtual const std::string& label() const = 0;
+  // Event-loop thread.
+  virtual Status show() = 0;
+  // Event-loop thread.
+  virtual Status hide() = 0;
+  // Event-loop thread. Raises the window and gives it keyboard focus.
+  virtual Status focus() = 0;
+  // Event-loop thread. The window goes away as if its close button had been pressed; the
+  // window-closed handler runs afterwards.
+  virtual Status close() = 0;
+  // Event-loop thread.
+  virtual Status set_fullscreen(bool on) = 0;
+  // Event-loop thread. Theme::system follows the desktop again.
+  virtual Status set_theme(Theme theme) = 0;
+  // Event-loop thread.
+  virtual bool visible() const = 0;
+};
+
+// Asked with the target URL before the window's webview starts any navigation (link, form,
+// script or server redirect). Returning false refuses it. Runs on the event-loop thread.
+using NavigationWatcher = std::function<bool(std::string_view url)>;
+
+struct WindowRequest {
+  // The string views only need to live for the create_window() call; the platform copies what
+  // it keeps.
+  WindowSettings settings;
+  std::string url;            // absolute: the app origin, the development server or a remote page
+  NavigationWatcher watcher;  // optional
+};
+
+// Opaque tray pieces; created by the platform so that each step can fail on its own.
+class MenuItem {
+ public:
+  virtual ~MenuItem() = default;
+  virtual const std::string& id() const = 0;
+};
+
+class Menu {
+ public:
+  virtual ~Menu() = default;
+};
+
+// Present in the desktop's tray area while it lives.
+class Tray {
+ public:
+  virtual ~Tray() = default;
+};
+
+// Receives the id of the chosen tray menu item. Runs on the event-loop thread.
+using MenuHandler = std::function<void(std::string_view item_id)>;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Main thread, once, before run(). Connects to the display and prepares the webview profile
+  // for the context's identifier and origin. Fails when there is no display.
+  virtual Status init(const AppContext& context) = 0;
+
+  // Main thread (it becomes the event-loop thread). Calls on_ready from the running loop, then
+  // serves events until quit(); returns the code given to quit() after destroying every window.
+  virtual int run(std::function<void()> on_ready) = 0;
+
+  // Event-loop thread. Ends run() with the given exit code.
+  virtual void quit(int exit_code) = 0;
+
+  // Any thread. Queues the task to run on the event-loop thread; never runs it inline.
+  virtual void dispatch(std::function<void()> task) = 0;
+
+  // Event-loop thread. Fails when the label is taken or the toolkit refuses.
+  virtual Result<Window*> create_window(const WindowRequest& request) = 0;
+  // Event-loop thread. nullptr when no open window has that label.
+  virtual Window* find_window(std::string_view label) = 0;
+  // Event-loop thread.
+  virtual std::size_t window_count() const = 0;
+  // Event-loop thread. Called once a window has gone, whoever closed it.
+  virtual void set_window_closed_handler(std::function<void(std::string_view label)> handler) = 0;
+  // Event-loop thread. Called when a window's page has finished loading.
+  virtual void set_page_loaded_handler(
+      std::function<void(std::string_view label, std::string_view url)> handler) = 0;
+
+  // Event-loop thread. The icon of every window that has none of its own.
+  virtual Status set_default_icon(std::span<const std::uint8_t> png) = 0;
+
+  // Event-loop thread.
+  virtual Result<std::unique_ptr<MenuItem>> create_menu_item(std::string_view id,
+                                                             std::string_view label) = 0;
+  // Event-loop thread. Keeps the items in the given order.
+  virtual Result<std::unique_ptr<Menu>> create_menu(
+      std::vector<std::unique_ptr<MenuItem>> items) = 0;
+  // Event-loop thread. A click on the icon opens the menu; the handler gets the chosen item.
+  virtual Result<std::unique_ptr<Tray>> create_tray(std::span<const std::uint8_t> icon_png,
+                                                    std::unique_ptr<Menu> menu,
+                                                    MenuHandler handler) = 0;
+
+  // Event-loop thread. Hands the address to the desktop's default handler and returns once the
+  // launcher has taken it (not when the browser is done).
+  virtual Status open_url(std::string_view url) = 0;
+};
+
+}  // namespace velmora::platform

@@ -1,0 +1,251 @@
+#include "app/startup.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "app/oauth_state.hpp"
+#include "fake_platform.hpp"
+#include "platform/sized_thread.hpp"
+#include "test_context.hpp"
+
+namespace velmora {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakePlatform;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::size_t current_stack_size() {
+  pthread_attr_t attributes;
+  pthread_getattr_np(pthread_self(), &attributes);
+  std::size_t size = 0;
+  pthread_attr_getstacksize(&attributes, &size);
+  pthread_attr_destroy(&attributes);
+  return size;
+}
+
+struct Harness {
+  FakePlatform platform;
+  AppContext context = testing::make_context();
+  std::ostringstream errors;
+  ThreadRunner run_thread = platform::run_on_sized_thread;
+  std::function<void()> on_build_context;
+
+  Startup startup() {
+    return Startup{platform,
+                   [this]() -> const AppContext& {
+                     if (on_build_context) on_build_context();
+                     platform.note("context");
+                     return context;
+                   },
+                   run_thread, errors};
+  }
+  int start() { return start_app(startup()); }
+};
+
+TEST(Startup, RunsEveryStepInOrderAndQuitsFromTheTray) {
+  Harness harness;
+  std::thread::id caller = std::this_thread::get_id();
+  std::thread::id builder;
+  std::size_t builder_stack = 0;
+  harness.on_build_context = [&] {
+    builder = std::this_thread::get_id();
+    builder_stack = current_stack_size();
+  };
+  harness.platform.while_running = [](FakePlatform& platform) { platform.tray_handler("quit"); };
+
+  EXPECT_EQ(harness.start(), 0);
+  EXPECT_EQ(harness.errors.str(), "");
+  EXPECT_THAT(
+      harness.platform.log(),
+      ElementsAre("context", "init", "run", "menu-item show", "menu-item hide", "menu-item quit",
+                  "menu", "tray", "icon", "window main", "quit 0", "tray removed"));
+  EXPECT_NE(builder, caller);
+  EXPECT_GE(builder_stack, kContextThreadStackBytes);
+  EXPECT_EQ(harness.platform.initialised_with, &harness.context);
+  EXPECT_EQ(harness.platform.loop_thread, caller);
+}
+
+TEST(Startup, OpensOnlyTheManifestWindowsMarkedForCreation) {
+  Harness harness;
+  std::string main_url;
+  bool later_exists = true;
+  harness.platform.while_running = [&](FakePlatform& platform) {
+    main_url = platform.window("main")->url();
+    later_exists = platform.window("later") != nullptr;
+    platform.quit(0);
+  };
+  EXPECT_EQ(harness.start(), 0);
+  EXPECT_EQ(main_url, "velmora://localhost/");
+  EXPECT_FALSE(later_exists);
+  EXPECT_EQ(harness.platform.default_icon,
+            std::vector<std::uint8_t>(testing::kIconBytes.begin(), testing::kIconBytes.end()));
+  EXPECT_EQ(harness.platform.tray_icon, harness.platform.default_icon);
+}
+
+TEST(Startup, RegistersAnEmptySignInStateAndTheFourHostCommands) {
+  Harness harness;
+  auto app = prepare_app(harness.startup());
+  ASSERT_TRUE(app) << app.error();
+  auto state = app.value()->state().get<OAuthState>();
+  ASSERT_NE(state, nullptr);
+  EXPECT_FALSE(state->has_listener());
+  EXPECT_THAT(app.value()->commands().names(),
+              ElementsAre("open_oauth_webview", "open_url", "start_oauth_server",
+                          "wait_for_oauth_callback"));
+  // Nothing of the desktop exists before the loop runs.
+  EXPECT_THAT(harness.platform.log(), ElementsAre("context", "init"));
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(Harness&)> arrange;
+  const char* report;                    // expected in the fatal report
+  std::vector<std::string> not_reached;  // steps that must not have happened
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
+
+class StartupFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(StartupFailure, IsReportedWithTheUnderlyingTextAndANonZeroStatus) {
+  const FailureCase& failure = GetParam();
+  Harness harness;
+  failure.arrange(harness);
+  // Reaching the running state would mean the failure was swallowed.
+  harness.platform.while_running = [](FakePlatform& platform) { platform.quit(0); };
+
+  int status = harness.start();
+
+  EXPECT_NE(status, 0);
+  EXPECT_THAT(harness.errors.str(), StartsWith("velmora: start-up failed: "));
+  EXPECT_THAT(harness.errors.str(), HasSubstr(failure.report));
+  auto log = harness.platform.log();
+  for (const std::string& step : failure.not_reached) {
+    EXPECT_EQ(std::count(log.begin(), log.end(), step), 0) << step << " happened";
+  }
+  EXPECT_FALSE(harness.platform.tray_present) << "the tray outlived a failed start";
+  EXPECT_EQ(harness.platform.window_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, StartupFailure,
+    ::testing::Values(
+        FailureCase{"ContextThreadCannotStart",
+                    [](Harness& h) {
+                      h.run_thread = [](std::size_t, const std::function<void()>&) -> Status {
+                        return fail("cannot create a thread: Resource temporarily unavailable");
+                      };
+                    },
+                    "thread that builds the context: cannot create a thread: Resource "
+                    "temporarily unavailable",
+                    {"context", "init", "run"}},
+        FailureCase{"ContextBuildThrows",
+                    [](Harness& h) {
+                      h.on_build_context = [] {
+                        throw std::runtime_error("bundle entry 12 is not a Brotli stream");
+                      };
+                    },
+                    "building the application context failed: bundle entry 12 is not a "
+                    "Brotli stream",
+                    {"init", "run"}},
+        FailureCase{"NoDisplay",
+                    [](Harness& h) { h.platform.fail_init = "cannot open display \":7\""; },
+                    "cannot start the desktop platform: cannot open display \":7\"",
+                    {"run"}},
+        FailureCase{"FirstMenuItem",
+                    [](Harness& h) {
+                      h.platform.fail_menu_item_id = "show";
+                      h.platform.fail_menu_item = "no memory for a widget";
+                    },
+                    "cannot create the tray menu item \"show\": no memory for a widget",
+                    {"menu-item hide", "menu", "tray", "window main"}},
+        FailureCase{"LastMenuItem",
+                    [](Harness& h) {
+                      h.platform.fail_menu_item_id = "quit";
+                      h.platform.fail_menu_item = "label refused";
+                    },
+                    "cannot create the tray menu item \"quit\": label refused",
+                    {"menu", "tray", "window main"}},
+        FailureCase{"Menu",
+                    [](Harness& h) { h.platform.fail_menu = "menu refused"; },
+                    "cannot create the tray menu: menu refused",
+                    {"tray", "window main"}},
+        FailureCase{"Tray",
+                    [](Harness& h) {
+                      h.platform.fail_tray = "cannot write /run/user/0/tray.png: Read-only";
+                    },
+                    "cannot create the tray icon: cannot write /run/user/0/tray.png: Read-only",
+                    {"icon", "window main"}},
+        FailureCase{"NoDefaultIcon",
+                    [](Harness& h) { h.context.default_icon_png = {}; },
+                    "no default window icon",
+                    {"tray", "icon", "window main"}},
+        FailureCase{"UnreadableDefaultIcon",
+                    [](Harness& h) { h.platform.fail_icon = "not a PNG image"; },
+                    "cannot use the default window icon: not a PNG image",
+                    {"window main"}},
+        FailureCase{"MainWindow",
+                    [](Harness& h) { h.platform.fail_window = "webview process crashed"; },
+                    "cannot create the window \"main\": webview process crashed",
+                    {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, EndsWithZeroWhenTheLastWindowCloses) {
+  Harness harness;
+  harness.platform.while_running = [](FakePlatform& platform) { platform.user_closes("main"); };
+  EXPECT_EQ(harness.start(), 0);
+  auto log = harness.platform.log();
+  EXPECT_EQ(log.back(), "tray removed");
+  EXPECT_EQ(log[log.size() - 2], "quit 0");
+}
+
+TEST(Startup, KeepsRunningWhileAnotherWindowIsStillOpen) {
+  Harness harness;
+  std::vector<std::string> seen;
+  harness.platform.while_running = [&](FakePlatform& platform) {
+    platform.add_window("apple-auth");
+    platform.user_closes("main");
+    seen.push_back(platform.quit_code() ? "ended" : "running");
+    // With the main window gone the tray's items have nothing to act on.
+    platform.tray_handler("show");
+    platform.tray_handler("hide");
+    seen.push_back(platform.quit_code() ? "ended" : "running");
+    (void)platform.window("apple-auth")->close();
+  };
+  EXPECT_EQ(harness.start(), 0);
+  EXPECT_THAT(seen, ElementsAre("running", "running"));
+  auto log = harness.platform.log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "closed apple-auth"), log.end());
+}
+
+TEST(WindowUrl, PointsAtTheOriginOrTheDevelopmentServer) {
+  struct Case {
+    std::string_view dev_url;
+    std::string_view page;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"", "index.html", "velmora://localhost/"},
+      {"", "/index.html", "velmora://localhost/"},
+      {"", "track.html", "velmora://localhost/track.html"},
+      {"http://localhost:3002/", "index.html", "http://localhost:3002/"},
+      {"http://localhost:3002", "index.html", "http://localhost:3002/"},
+      {"http://localhost:3002", "settings/areas", "http://localhost:3002/settings/areas"},
+  };
+  for (const Case& c : cases) {
+    AppContext context = testing::make_context();
+    context.dev_url = c.dev_url;
+    WindowSettings settings{.label = "main", .url = c.page};
+    EXPECT_EQ(window_url(context, settings), c.expected) << c.dev_url << " + " << c.page;
+  }
+}
+
+}  // namespace
+}  // namespace velmora
