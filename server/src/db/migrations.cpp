@@ -7,11 +7,12 @@ namespace velmora::db {
 namespace {
 
 // Each entry moves the schema one version up; released entries are never edited, only appended.
-// Instants are milliseconds since the epoch (UTC).
+// Instants are milliseconds since the epoch (UTC). Record ids are never reused (AUTOINCREMENT):
+// an access token or a client's cache that still names a deleted row must not reach a new one.
 const std::array<const char*, 1> kMigrations = {
     R"sql(
 CREATE TABLE users (
-  id INTEGER PRIMARY KEY,
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   email TEXT NOT NULL UNIQUE COLLATE NOCASE,
   password_hash TEXT,
   is_email_verified INTEGER NOT NULL DEFAULT 0,
@@ -48,7 +49,7 @@ CREATE TABLE one_time_tokens (
 CREATE INDEX one_time_tokens_user ON one_time_tokens(user_id);
 
 CREATE TABLE areas (
-  id INTEGER PRIMARY KEY,
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
   name TEXT NOT NULL,
   color TEXT,
@@ -59,7 +60,7 @@ CREATE TABLE areas (
 CREATE INDEX areas_user ON areas(user_id, position);
 
 CREATE TABLE activities (
-  id INTEGER PRIMARY KEY,
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
   parent_id INTEGER REFERENCES activities(id),
   name TEXT NOT NULL,
@@ -87,7 +88,7 @@ CREATE TABLE activity_areas (
 CREATE INDEX activity_areas_area ON activity_areas(area_id);
 
 CREATE TABLE time_entries (
-  id INTEGER PRIMARY KEY,
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
   activity_id INTEGER NOT NULL REFERENCES activities(id) ON DELETE CASCADE,
   start_time INTEGER NOT NULL,
