@@ -337,6 +337,10 @@ TEST(Account, ClearingAndDeletingNeedTheWordDelete) {
   EXPECT_EQ(
       c.post("/api/auth/login/", {{"email", account.email}, {"password", account.password}}).status,
       401);
+  // The next account never inherits the deleted one's id, so the old token stays useless.
+  auto next = sign_up(c);
+  EXPECT_NE(next.user["id"], account.user["id"]);
+  EXPECT_EQ(c.get("/api/auth/profile/", account.access).status, 401);
 }
 
 }  // namespace
