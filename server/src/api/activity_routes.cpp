@@ -101,9 +101,12 @@ void read_activity(Context& ctx, const json& body, Activity& a, bool creating) {
       for (const auto& item : list) {
         auto area = item.is_object() ? item.find("area_id") : item.end();
         auto pct = item.is_object() ? item.find("percentage") : item.end();
-        if (!item.is_object() || area == item.end() || pct == item.end() ||
-            !area->is_number_integer() || !pct->is_number_integer()) {
+        if (!item.is_object() || area == item.end() || !area->is_number_integer()) {
           errors["assignments"] = {"All assignments must have an area selected"};
+          break;
+        }
+        if (pct == item.end() || !pct->is_number_integer()) {
+          errors["assignments"] = {"Each percentage must be a whole number from 1 to 100."};
           break;
         }
         auto value = pct->get<std::int64_t>();
