@@ -11,6 +11,8 @@ Scenarios:
                  closes the last window and the process ends with status 0
   tray           the tray menu under a real XEmbed tray (trayer): Hide, Show, then Quit ends
                  the process with status 0
+  no-display     without a display the app fails at start-up with a readable report and a
+                 non-zero status
 
 Every process started here runs in its own process group and is killed at the end; all files
 live in one temporary folder that is removed afterwards. Standard library only.
@@ -419,11 +421,21 @@ def scenario_tray(desktop):
     check(status == 0, f"Quit ended the application with status {status}")
 
 
+def scenario_no_display(desktop):
+    env = {name: value for name, value in desktop.env.items()
+           if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    result = subprocess.run([desktop.binary], env=env, capture_output=True, text=True, timeout=30)
+    check(result.returncode != 0, "the app started without a display")
+    check(result.stderr.startswith("velmora: start-up failed: cannot start the desktop platform:")
+          and "DISPLAY" in result.stderr, f"unexpected report: {result.stderr!r}")
+
+
 SCENARIOS = {
     "first-page": scenario_first_page,
     "window": scenario_window,
     "local-storage": scenario_local_storage,
     "tray": scenario_tray,
+    "no-display": scenario_no_display,
 }
 
 

@@ -110,7 +110,9 @@ struct FailureCase {
   std::vector<std::string> not_reached;  // steps that must not have happened
 };
 
-void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
+void PrintTo(const FailureCase& failure, std::ostream* out) {
+  *out << failure.name;
+}
 
 class StartupFailure : public ::testing::TestWithParam<FailureCase> {};
 

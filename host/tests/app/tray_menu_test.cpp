@@ -23,7 +23,9 @@ struct HandlerCase {
   std::vector<std::string> expect_requests;
 };
 
-void PrintTo(const HandlerCase& handler, std::ostream* out) { *out << handler.name; }
+void PrintTo(const HandlerCase& handler, std::ostream* out) {
+  *out << handler.name;
+}
 
 class TrayHandler : public ::testing::TestWithParam<HandlerCase> {};
 
