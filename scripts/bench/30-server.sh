@@ -49,7 +49,8 @@ to_ms() {
 status=0
 run() {
   local name="$1" path="$2"
-  local rss_peak=0
+  local rss_peak=0 cpu_before cpu_after
+  cpu_before="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
   wrk -t2 -c64 -d"$duration" --latency -H "Authorization: Bearer $token" "$base$path" \
     >"$work/wrk.txt" 2>&1 &
   local wrk_pid=$!
@@ -60,20 +61,26 @@ run() {
     sleep 0.5
   done
   wait "$wrk_pid" || { cat "$work/wrk.txt" >&2; status=1; return; }
-  local rps p99 non2xx
+  cpu_after="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
+  local rps p99 non2xx total
   rps="$(awk '/^Requests\/sec:/ {print $2}' "$work/wrk.txt")"
   p99="$(to_ms "$(awk '$1 == "99%" {print $2}' "$work/wrk.txt")")"
   non2xx="$(awk '/Non-2xx/ {print $NF}' "$work/wrk.txt")"
-  awk -v name="$name" -v rps="$rps" -v p99="$p99" -v rss="$rss_peak" -v bad="${non2xx:-0}" 'BEGIN {
+  total="$(awk '/requests in/ {print $1}' "$work/wrk.txt")"
+  awk -v name="$name" -v rps="$rps" -v p99="$p99" -v rss="$rss_peak" -v bad="${non2xx:-0}" \
+    -v ticks="$((cpu_after - cpu_before))" -v hz="$(getconf CLK_TCK)" -v total="$total" 'BEGIN {
     printf "%-22s %9.0f req/s  (%.2fx the 5,000 req/s target)\n", name, rps, rps / 5000
     printf "%-22s %9.2f ms p99 (%.2fx the 10 ms limit; below 1 is within)\n", "", p99, p99 / 10
     printf "%-22s %9.1f MiB resident at peak under load\n", "", rss / 1024
+    # CPU time of the service itself per answer: steadier than the rates on a shared machine.
+    printf "%-22s %9.0f us of service CPU per request\n", "", ticks / hz * 1e6 / total
     if (bad > 0) printf "%-22s %9d answers were not 2xx\n", "", bad }'
   # Missed targets are reported, not treated as a failed run; wrong answers are.
   ((${non2xx:-0} == 0)) || status=1
 }
 
 echo "account: $count activities, 10 areas, a year of entries; wrk -t2 -c64 -d$duration"
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) before the run"
 run "activities/" "/api/activities/"
 run "activities/by-week/" "/api/activities/by-week/?date=$(date +%F)&week_start_day=1"
 exit $status

@@ -104,19 +104,20 @@ Statement& Connection::prepare(std::string_view sql) {
 }
 
 Transaction::Transaction(Connection& conn, Mode mode) : conn_(conn) {
-  conn_.exec(mode == Mode::write ? "BEGIN IMMEDIATE" : "BEGIN");
+  // Prepared once per connection like every other statement: these run on every request.
+  conn_.run(mode == Mode::write ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction() {
   if (!open_) return;
   try {
-    conn_.exec("ROLLBACK");
+    conn_.run("ROLLBACK");
   } catch (...) {
   }
 }
 
 void Transaction::commit() {
-  conn_.exec("COMMIT");
+  conn_.run("COMMIT");
   open_ = false;
 }
 

@@ -10,12 +10,6 @@ namespace {
 const std::array<const char*, 7> kWeekdayNames = {"sunday",   "monday", "tuesday", "wednesday",
                                                   "thursday", "friday", "saturday"};
 
-std::optional<int> value_at(const CustomSchedule& s, const std::string& key) {
-  auto it = s.schedule.find(key);
-  if (it == s.schedule.end() || !it->second) return std::nullopt;
-  return *it->second;
-}
-
 }  // namespace
 
 std::optional<GoalType> goal_type_from(const std::string& t) {
@@ -62,40 +56,77 @@ const char* to_string(PeriodType t) {
   return "daily";
 }
 
-std::optional<int> goal_target_for_date(const Goal& goal, date::year_month_day day) {
-  unsigned weekday = date::weekday{date::sys_days{day}}.c_encoding();  // 0 = Sunday
-  bool weekend = weekday == 0 || weekday == 6;
-  switch (goal.period_type) {
-    case PeriodType::daily:
-      return goal.target_minutes;
-    case PeriodType::workday:
-      if (weekend) return std::nullopt;
-      return goal.target_minutes;
-    case PeriodType::weekend:
-      if (!weekend) return std::nullopt;
-      return goal.target_minutes;
-    case PeriodType::weekly: {
-      if (!goal.custom_schedule || goal.custom_schedule->type != PeriodType::weekly)
-        return std::nullopt;
-      auto v = value_at(*goal.custom_schedule, kWeekdayNames[weekday]);
-      return v && *v > 0 ? *v : 0;
-    }
-    case PeriodType::monthly: {
-      if (!goal.custom_schedule || goal.custom_schedule->type != PeriodType::monthly)
-        return std::nullopt;
-      const auto& s = *goal.custom_schedule;
-      unsigned dom = unsigned(day.day());
-      if (auto v = value_at(s, std::to_string(dom)); v && *v > 0) return *v;
-      unsigned length = unsigned((day.year() / day.month() / date::last).day());
-      if (dom == length) {
-        if (auto v = value_at(s, "last"); v && *v > 0) return *v;
-        for (unsigned d = length + 1; d <= 31; ++d)
-          if (auto v = value_at(s, std::to_string(d)); v && *v > 0) return *v;
+namespace {
+
+// A goal's answer for any day, looked up without text keys; built once per goal and period.
+class DayRule {
+ public:
+  explicit DayRule(const Goal& goal) : goal_(goal) {
+    const auto& s = goal.custom_schedule;
+    scheduled_ = s && s->type == goal.period_type;
+    if (!scheduled_) return;
+    // One pass over the schedule's own keys; unknown keys mean nothing.
+    for (const auto& [key, value] : s->schedule) {
+      int minutes = value && *value > 0 ? *value : 0;
+      if (goal.period_type == PeriodType::weekly) {
+        for (unsigned d = 0; d < 7; ++d)
+          if (key == kWeekdayNames[d]) by_weekday_[d] = minutes;
+      } else if (key == "last") {
+        last_ = minutes;
+      } else if (!key.empty() && key.size() <= 2 && key[0] != '0' &&
+                 key.find_first_not_of("0123456789") == std::string::npos) {
+        unsigned d = unsigned(std::stoi(key));
+        if (d >= 1 && d <= 31) by_date_[d] = minutes;
       }
-      return 0;
     }
   }
-  return std::nullopt;
+
+  // weekday: 0 = Sunday; dom: day of month; length: days in that month.
+  std::optional<int> target(unsigned weekday, unsigned dom, unsigned length) const {
+    bool weekend = weekday == 0 || weekday == 6;
+    switch (goal_.period_type) {
+      case PeriodType::daily:
+        return goal_.target_minutes;
+      case PeriodType::workday:
+        if (weekend) return std::nullopt;
+        return goal_.target_minutes;
+      case PeriodType::weekend:
+        if (!weekend) return std::nullopt;
+        return goal_.target_minutes;
+      case PeriodType::weekly:
+        if (!scheduled_) return std::nullopt;
+        return by_weekday_[weekday];
+      case PeriodType::monthly: {
+        if (!scheduled_) return std::nullopt;
+        if (by_date_[dom] > 0) return by_date_[dom];
+        if (dom == length) {
+          if (last_ > 0) return last_;
+          for (unsigned d = length + 1; d <= 31; ++d)
+            if (by_date_[d] > 0) return by_date_[d];
+        }
+        return 0;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const Goal& goal_;
+  bool scheduled_ = false;
+  std::array<int, 7> by_weekday_{};
+  std::array<int, 32> by_date_{};
+  int last_ = 0;
+};
+
+unsigned month_length(date::year_month_day day) {
+  return unsigned((day.year() / day.month() / date::last).day());
+}
+
+}  // namespace
+
+std::optional<int> goal_target_for_date(const Goal& goal, date::year_month_day day) {
+  unsigned weekday = date::weekday{date::sys_days{day}}.c_encoding();
+  return DayRule(goal).target(weekday, unsigned(day.day()), month_length(day));
 }
 
 PeriodRange period_containing(date::year_month_day day, PlanPeriod period, int week_start_day) {
@@ -123,10 +154,12 @@ std::optional<int> plan_minutes(const Goal& goal, PlanPeriod period, const Perio
     if (goal.period_type == PeriodType::monthly)
       return period == PlanPeriod::month ? std::optional<int>(goal.target_minutes) : std::nullopt;
   }
+  DayRule rule(goal);
   std::optional<int> total;
   for (date::sys_days d{range.first}; d <= date::sys_days{range.last}; d += date::days{1}) {
-    if (auto t = goal_target_for_date(goal, date::year_month_day{d}))
-      total = total.value_or(0) + *t;
+    date::year_month_day day{d};
+    auto t = rule.target(date::weekday{d}.c_encoding(), unsigned(day.day()), month_length(day));
+    if (t) total = total.value_or(0) + *t;
   }
   return total;
 }
