@@ -205,15 +205,22 @@ TEST(Program, PrintsItsAddressAndKeepsTheSecretPrivate) {
                     " & echo $!; wait";
   FILE* pipe = ::popen(cmd.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
+  // The shell's "echo $!" and the server's first line may arrive in either order.
   std::string pid_line, listening;
-  if (std::fgets(buf, sizeof buf, pipe)) pid_line = buf;
-  if (std::fgets(buf, sizeof buf, pipe)) listening = buf;
+  for (int i = 0; i < 2 && std::fgets(buf, sizeof buf, pipe); ++i) {
+    std::string line = buf;
+    (line.rfind("velmora-server", 0) == 0 ? listening : pid_line) = line;
+  }
+  ASSERT_FALSE(pid_line.empty());
+  int pid = std::stoi(pid_line);
   EXPECT_EQ(listening.rfind("velmora-server listening on http://127.0.0.1:", 0), 0u) << listening;
-  auto port = std::stoi(listening.substr(listening.rfind(':') + 1));
-  EXPECT_EQ(HttpClient(static_cast<unsigned short>(port)).get("/api/captcha/token/").status, 200);
+  if (listening.rfind("velmora-server listening on", 0) == 0) {
+    auto port = std::stoi(listening.substr(listening.rfind(':') + 1));
+    EXPECT_EQ(HttpClient(static_cast<unsigned short>(port)).get("/api/captcha/token/").status, 200);
+  }
   EXPECT_EQ(fs::status(dir / "secret.key").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-  ::kill(std::stoi(pid_line), SIGTERM);
+  ::kill(pid, SIGTERM);
   ::pclose(pipe);
   fs::remove_all(dir);
 }
