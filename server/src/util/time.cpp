@@ -58,15 +58,12 @@ std::string format_instant(Millis ms) {
   auto day = floor<date::days>(tp);
   date::year_month_day ymd{day};
   date::hh_mm_ss<milliseconds> tod{tp - day};
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ", int(ymd.year()),
-                unsigned(ymd.month()), unsigned(ymd.day()), long(tod.hours().count()),
-                long(tod.minutes().count()), (long long)tod.seconds().count());
-  std::string out(buf);
-  char frac[8];
-  std::snprintf(frac, sizeof frac, ".%03lld", (long long)tod.subseconds().count());
-  out.insert(out.size() - 1, frac);
-  return out;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(ymd.year()),
+                unsigned(ymd.month()), unsigned(ymd.day()), int(tod.hours().count()),
+                int(tod.minutes().count()), int(tod.seconds().count()),
+                int(tod.subseconds().count()));
+  return buf;
 }
 
 std::optional<Millis> parse_instant(std::string_view t) {
