@@ -86,13 +86,26 @@ export default defineConfig(
   },
   {
     files: ['**/*.{ts,tsx}'],
-    ignores: ['vite.config.ts', 'vitest.browser.config.ts', 'tools/**', 'e2e/**'],
+    ignores: [
+      'vite.config.ts',
+      'vite.preview.config.ts',
+      'vitest.browser.config.ts',
+      'tools/**',
+      'e2e/**',
+    ],
     plugins: { 'react-hooks': reactHooks },
     languageOptions: { globals: globals.browser },
     rules: reactHooks.configs.recommended.rules,
   },
   {
-    files: ['vite.config.ts', 'vitest.browser.config.ts', 'eslint.config.js', 'tools/**', 'e2e/**'],
+    files: [
+      'vite.config.ts',
+      'vite.preview.config.ts',
+      'vitest.browser.config.ts',
+      'eslint.config.js',
+      'tools/**',
+      'e2e/**',
+    ],
     languageOptions: { globals: globals.node },
   },
 );

@@ -1,13 +1,15 @@
 import { defineConfig } from 'vitest/config';
 
-// The browser suites drive Debian's Chromium against the built export; they run in Node, one
-// file at a time, since each file starts its own browser.
+// The browser suites drive Debian's Chromium against a test export served by the real local
+// service (started once in the global setup); they run in Node, one file at a time, since each
+// file starts its own browser.
 export default defineConfig({
   test: {
     environment: 'node',
     include: ['e2e/**/*.test.ts'],
+    globalSetup: ['e2e/support/global-setup.ts'],
     fileParallelism: false,
     testTimeout: 30_000,
-    hookTimeout: 60_000,
+    hookTimeout: 120_000,
   },
 });

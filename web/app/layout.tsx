@@ -1,16 +1,50 @@
 import { Outlet } from 'react-router';
 
+import { AnalyticsTag } from '@/components/frame/analytics-tag';
+import { ErrorBoundary } from '@/components/frame/error-boundary';
+import { GlobalErrorHandler } from '@/components/frame/global-error-handler';
+import { GoogleProvider } from '@/components/frame/google-provider';
+import { PageVisibilityProvider } from '@/components/frame/page-visibility-provider';
+import { DesktopAppShell } from '@/components/navigation/desktop-app-shell';
+import { DesktopSidebar } from '@/components/navigation/desktop-sidebar';
+import { ThemeProvider } from '@/components/theme/theme-provider';
+import { ToastProvider } from '@/components/toast/toast-provider';
+import { DialogProvider } from '@/components/ui/dialog-registry';
+import { TooltipProvider } from '@/components/ui/tooltip';
 import { AuthProvider } from '@/core/auth-provider';
 
-/** The frame every screen renders inside. */
+/**
+ * The frame every screen renders inside. The order of the providers is fixed: each may use the
+ * ones outside it, and the error screen sits inside all of them.
+ */
 export default function Layout() {
   return (
-    <AuthProvider>
-      <div className="flex min-h-dvh flex-col">
-        <main className="flex-1">
-          <Outlet />
-        </main>
-      </div>
-    </AuthProvider>
+    <ThemeProvider>
+      <GlobalErrorHandler>
+        <PageVisibilityProvider>
+          <GoogleProvider>
+            <AuthProvider>
+              {/* NOTE: TimeTrackingProvider goes here, between the session and the toasts; it
+                  also feeds DesktopSidebar's isTracking. */}
+              <ToastProvider>
+                {/* NOTE: ResendVerificationProvider goes here, inside the toasts it uses. */}
+                <DialogProvider>
+                  <ErrorBoundary>
+                    <TooltipProvider delayDuration={300}>
+                      <AnalyticsTag />
+                      {/* NOTE: HostThemeSync joins here, beside the sidebar. */}
+                      <DesktopSidebar />
+                      <DesktopAppShell>
+                        <Outlet />
+                      </DesktopAppShell>
+                    </TooltipProvider>
+                  </ErrorBoundary>
+                </DialogProvider>
+              </ToastProvider>
+            </AuthProvider>
+          </GoogleProvider>
+        </PageVisibilityProvider>
+      </GlobalErrorHandler>
+    </ThemeProvider>
   );
 }

@@ -5,7 +5,15 @@ import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { exportedDocuments } from '../tools/static-export';
-import { exportDir, resultsDir, startApp, type RunningApp } from './support/app';
+import {
+  clearStorage,
+  exportDir,
+  resultsDir,
+  startApp,
+  storeSession,
+  type RunningApp,
+} from './support/app';
+import { createAccount, type Session } from './support/session';
 
 declare global {
   interface Window {
@@ -16,9 +24,11 @@ declare global {
 let app: RunningApp;
 let page: Page;
 let problems: string[];
+let session: Session;
 
 beforeAll(async () => {
   app = await startApp();
+  session = await createAccount(app.baseUrl);
   await mkdir(resultsDir, { recursive: true });
 });
 
@@ -39,6 +49,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
+  await clearStorage(page);
   await page.close();
   expect(problems).toEqual([]);
 });
@@ -70,9 +81,10 @@ describe('app shell in a browser', () => {
     ['/settings', 'Settings', 'Life Areas'],
     ['/statistics', 'Statistics', undefined],
   ])('opens the deep link %s on its screen', async (path, heading, subtitle) => {
+    await storeSession(page, app.baseUrl, session);
     await page.goto(`${app.baseUrl}${path}`);
     await title(heading).waitFor();
-    if (subtitle) await page.getByText(subtitle, { exact: true }).waitFor();
+    if (subtitle) await page.getByText(`— ${subtitle}`, { exact: true }).waitFor();
     expect(pathname()).toBe(path === '/settings' ? '/settings/areas' : path);
   });
 
@@ -84,8 +96,9 @@ describe('app shell in a browser', () => {
   });
 
   it('changes screens inside the loaded page, forward and back', async () => {
-    await page.goto(`${app.baseUrl}/signin`);
-    await title('Sign In').waitFor();
+    await storeSession(page, app.baseUrl, session);
+    await page.goto(`${app.baseUrl}/history`);
+    await title('History').waitFor();
     await page.evaluate(() => {
       window.reloadMarker = 'still here';
     });
@@ -95,14 +108,14 @@ describe('app shell in a browser', () => {
     });
 
     await page.evaluate(() => {
-      window.history.pushState(null, '', '/track');
+      window.history.pushState(null, '', '/statistics');
       window.dispatchEvent(new PopStateEvent('popstate'));
     });
-    await title('Track Activities').waitFor();
+    await title('Statistics').waitFor();
     await page.goBack();
-    await title('Sign In').waitFor();
+    await title('History').waitFor();
     await page.goForward();
-    await title('Track Activities').waitFor();
+    await title('Statistics').waitFor();
 
     expect(await page.evaluate(() => window.reloadMarker)).toBe('still here');
     expect(documentLoads).toEqual([]);

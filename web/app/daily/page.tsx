@@ -1,5 +1,9 @@
-import { ScreenTitle } from '@/components/screen-title/screen-title';
+import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 
 export default function DailyPage() {
-  return <ScreenTitle title="Daily View" />;
+  return (
+    <PageContainer>
+      <PageHeader title="Daily View" />
+    </PageContainer>
+  );
 }

@@ -1,5 +1,9 @@
-import { ScreenTitle } from '@/components/screen-title/screen-title';
+import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 
 export default function HistoryPage() {
-  return <ScreenTitle title="History" />;
+  return (
+    <PageContainer>
+      <PageHeader title="History" />
+    </PageContainer>
+  );
 }

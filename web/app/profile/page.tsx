@@ -1,5 +1,9 @@
-import { ScreenTitle } from '@/components/screen-title/screen-title';
+import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 
 export default function ProfilePage() {
-  return <ScreenTitle title="Profile" />;
+  return (
+    <PageContainer>
+      <PageHeader title="Profile" />
+    </PageContainer>
+  );
 }

@@ -1,7 +1,11 @@
 import { Navigate } from 'react-router';
 
-/** "/settings" has no screen of its own: it opens the first settings tab. */
+import { useAuth } from '@/core/auth-provider';
+import { usesAreas } from '@/core/records';
+
+/** "/settings" has no screen of its own: it opens the first settings tab the user works with. */
 export default function SettingsPage() {
-  // NOTE: areas are the default until a signed-in user says otherwise (`use_areas` false).
-  return <Navigate to="/settings/areas" replace />;
+  const { isInitializing, user } = useAuth();
+  if (isInitializing) return null;
+  return <Navigate to={usesAreas(user) ? '/settings/areas' : '/settings/activities'} replace />;
 }

@@ -1,5 +1,9 @@
-import { ScreenTitle } from '@/components/screen-title/screen-title';
+import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 
 export default function WeeklyPage() {
-  return <ScreenTitle title="Weekly View" />;
+  return (
+    <PageContainer>
+      <PageHeader title="Weekly View" />
+    </PageContainer>
+  );
 }

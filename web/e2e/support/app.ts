@@ -1,39 +1,42 @@
-import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+
+import type { Page } from 'playwright-core';
+import { inject } from 'vitest';
 
 import { launchBrowser, type Browser } from './browser';
-import { startStaticServer, type StaticServer } from './static-server';
+import { webRoot } from './service';
+import { storedSession, type Session } from './session';
 
-export const webRoot = fileURLToPath(new URL('../..', import.meta.url));
+export { webRoot };
 export const exportDir = join(webRoot, 'out');
 export const resultsDir = join(webRoot, 'test-results');
 
 export interface RunningApp {
+  /** Origin of the page and the API. */
   baseUrl: string;
   browser: Browser;
   stop(): Promise<void>;
 }
 
-/** Serves the static export and opens a fresh browser on it. */
+/** Opens a fresh browser on the suite's service (started once by the global setup). */
 export async function startApp(): Promise<RunningApp> {
-  if (!existsSync(join(exportDir, 'index.html'))) {
-    throw new Error(`No static export in ${exportDir}; run "npm run build" first.`);
-  }
-  const server: StaticServer = await startStaticServer(exportDir);
-  let browser: Browser;
-  try {
-    browser = await launchBrowser();
-  } catch (error) {
-    await server.close();
-    throw error;
-  }
-  return {
-    baseUrl: server.url,
-    browser,
-    async stop() {
-      await browser.close();
-      await server.close();
-    },
-  };
+  const browser = await launchBrowser();
+  return { baseUrl: inject('appOrigin'), browser, stop: () => browser.close() };
+}
+
+/** Writes a stored session into the page's origin; takes effect at the next page load. */
+export async function storeSession(page: Page, baseUrl: string, session: Session): Promise<void> {
+  if (!page.url().startsWith(baseUrl)) await page.goto(`${baseUrl}/macos`);
+  await page.evaluate((entries) => {
+    for (const [key, value] of Object.entries(entries)) window.localStorage.setItem(key, value);
+  }, storedSession(session));
+}
+
+/** Forgets everything the page stored (session, theme, dismissals). */
+export async function clearStorage(page: Page): Promise<void> {
+  if (!page.url().startsWith('http')) return;
+  await page.evaluate(() => {
+    window.localStorage.clear();
+    window.sessionStorage.clear();
+  });
 }

@@ -1,5 +1,9 @@
-import { ScreenTitle } from '@/components/screen-title/screen-title';
+import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 
 export default function ActivitiesSettingsPage() {
-  return <ScreenTitle title="Settings" subtitle="Activities" />;
+  return (
+    <PageContainer>
+      <PageHeader title="Settings" description="Activities" />
+    </PageContainer>
+  );
 }

@@ -1,5 +1,9 @@
-import { ScreenTitle } from '@/components/screen-title/screen-title';
+import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 
 export default function AreasSettingsPage() {
-  return <ScreenTitle title="Settings" subtitle="Life Areas" />;
+  return (
+    <PageContainer>
+      <PageHeader title="Settings" description="Life Areas" />
+    </PageContainer>
+  );
 }

@@ -1,0 +1,17 @@
+import type { TestProject } from 'vitest/node';
+
+import { startService } from './service';
+
+declare module 'vitest' {
+  export interface ProvidedContext {
+    /** Origin of the service that serves the page and the API. */
+    appOrigin: string;
+  }
+}
+
+/** One service and one test export for the whole browser suite. */
+export default async function setup(project: TestProject) {
+  const service = await startService();
+  project.provide('appOrigin', service.origin);
+  return () => service.stop();
+}
