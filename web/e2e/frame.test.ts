@@ -164,6 +164,33 @@ describe('sidebar', () => {
   });
 });
 
+describe('guided tour', () => {
+  it('keeps its card usable above an open dialog, which stays open', async () => {
+    await page.goto(url('/preview/?open=dialog-tour'));
+    const dialog = page.locator('[data-slot="dialog-content"]');
+    await dialog.waitFor();
+    await page.getByText('Name it').waitFor();
+    expect(await page.evaluate(() => document.body.hasAttribute('data-tour-dialog-step'))).toBe(
+      true,
+    );
+    await shot('tour-over-dialog');
+
+    await page.locator('[data-tour-card] button', { hasText: 'Next' }).click();
+    await page.getByText('That is all.').waitFor();
+    expect(await dialog.count()).toBe(1);
+    expect(await page.evaluate(() => document.body.hasAttribute('data-tour-dialog-step'))).toBe(
+      false,
+    );
+
+    // Outside the card, a press reaches neither the page nor the dialog's dismissal.
+    await page.mouse.click(5, 5);
+    expect(await dialog.count()).toBe(1);
+    await page.locator('[data-tour-card] button', { hasText: 'Finish' }).click();
+    await page.locator('[data-tour-card]').waitFor({ state: 'detached' });
+    expect(await dialog.count()).toBe(1);
+  });
+});
+
 describe('screenshots', () => {
   for (const theme of ['light', 'dark'] as const) {
     it(`of the frame in the ${theme} theme`, async () => {

@@ -75,7 +75,18 @@ const TOUR_STEPS: TourStep[] = [
   },
 ];
 
-/** Opens the named part of the gallery at start (?open=dialog|alert|toasts|tour|menu). */
+// A tour that runs on top of an open dialog, as the activity form's does.
+const DIALOG_TOUR_STEPS: TourStep[] = [
+  {
+    id: 'dialog-name',
+    target: '[data-tour="dialog-name"]',
+    title: 'Name it',
+    body: 'Steps can point into a dialog; the dialog stays open while the tour runs.',
+  },
+  { id: 'dialog-done', title: 'Done', body: 'That is all.', nextLabel: 'Finish' },
+];
+
+/** Opens the named part of the gallery at start (?open=dialog|alert|toasts|tour|dialog-tour). */
 function useOpenAtStart(): string | null {
   const [params] = useSearchParams();
   return params.get('open');
@@ -84,7 +95,8 @@ function useOpenAtStart(): string | null {
 export function Gallery() {
   const open = useOpenAtStart();
   const { showToast } = useToast();
-  const [dialogOpen, setDialogOpen] = useState(open === 'dialog');
+  const [dialogOpen, setDialogOpen] = useState(open === 'dialog' || open === 'dialog-tour');
+  const [dialogTour, setDialogTour] = useState(open === 'dialog-tour');
   const [alertOpen, setAlertOpen] = useState(open === 'alert');
   const [tour, setTour] = useState(open === 'tour');
   const [date, setDate] = useState<Date | undefined>(new Date(2026, 11, 15));
@@ -222,7 +234,7 @@ export function Gallery() {
                 </DialogHeader>
                 <div className="grid gap-2">
                   <Label htmlFor="kit-dialog-name">Name</Label>
-                  <Input id="kit-dialog-name" defaultValue="Reading" />
+                  <Input id="kit-dialog-name" data-tour="dialog-name" defaultValue="Reading" />
                 </div>
                 <DialogFooter>
                   <Button variant="outline" onClick={() => setDialogOpen(false)}>
@@ -288,6 +300,13 @@ export function Gallery() {
         </Card>
       </div>
 
+      {dialogTour ? (
+        <GuidedTour
+          steps={DIALOG_TOUR_STEPS}
+          dialogStepIds={['dialog-name']}
+          onComplete={() => setDialogTour(false)}
+        />
+      ) : null}
       {tour ? (
         <GuidedTour
           steps={TOUR_STEPS}

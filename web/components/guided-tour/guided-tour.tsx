@@ -123,7 +123,8 @@ function useViewport(): Viewport {
 function useTargetRect(selector: string | undefined, active: boolean): Rect | null {
   const [rect, setRect] = useState<Rect | null>(() => (active ? measureTarget(selector) : null));
 
-  useEffect(() => {
+  // Before paint, so a new step never shows one frame beside the previous step's target.
+  useLayoutEffect(() => {
     if (!active) {
       setRect(null);
       return;
