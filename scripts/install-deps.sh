@@ -11,7 +11,7 @@ APT_PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev clang-format
   # host
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  libbrotli-dev nlohmann-json3-dev libssl-dev brotli
+  libbrotli-dev nlohmann-json3-dev libssl-dev brotli liburiparser-dev xdg-utils
   # service
   libboost-dev libboost-program-options-dev libsqlite3-dev libsodium-dev
   libhowardhinnant-date-dev curl
@@ -20,6 +20,8 @@ APT_PACKAGES=(
   xvfb xauth xdotool x11-utils webkit2gtk-driver dbus-x11 wrk
   # the desktop end-to-end tests' X tray and run.sh's screenshot
   trayer imagemagick
+  # a window manager for the full-screen checks of the desktop end-to-end tests
+  openbox
   chromium
   # icon production
   librsvg2-bin icoutils icnsutils

@@ -13,6 +13,14 @@ Scenarios:
                  the process with status 0
   no-display     without a display the app fails at start-up with a readable report and a
                  non-zero status
+  bridge         the page bridge of the main window under a window manager (openbox): theme and
+                 full screen reach the native window (xprop), the capability refuses what it
+                 does not grant, event payloads arrive intact, and a remote frame inside the
+                 app's page has no way to the host
+  sign-in-window open_oauth_webview on a remote page served here: a 500 x 700 window titled as
+                 asked, no bridge on the remote page, provider navigations load, the redirect to
+                 the prefix is reported with its whole URL and never loaded, the label is taken
+                 while the window is open, and a malformed address opens nothing
 
 Every process started here runs in its own process group and is killed at the end; all files
 live in one temporary folder that is removed afterwards. Standard library only.
@@ -261,6 +269,100 @@ class CorsService:
         self.server.server_close()
 
 
+# --- remote pages: a stand-in for a provider's site --------------------------------------------
+
+
+class RemotePages:
+    """Serves pages on 127.0.0.1 that play a remote site; records every request path and the
+    reports the pages post to /report."""
+
+    def __init__(self, pages):
+        self.paths = []
+        self.reports = []
+        paths, reports = self.paths, self.reports
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                paths.append(self.path)
+                route = self.path.split("?")[0]
+                page = pages.get(route)
+                if page is None:
+                    self.send_response(404)
+                    self.end_headers()
+                    return
+                if isinstance(page, tuple):  # ("redirect", location)
+                    self.send_response(302)
+                    self.send_header("Location", page[1])
+                    self.end_headers()
+                    return
+                body = page.encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                reports.append(json.loads(self.rfile.read(length) or b"null"))
+                self.send_response(204)
+                self.end_headers()
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+# What a remote page can try in order to reach the host; it posts what it found to /report.
+PROBE_SCRIPT = """
+<script>
+  const found = {where: location.pathname};
+  found.bridge = typeof window.__HOST_BRIDGE__;
+  found.channel = typeof (window.webkit && window.webkit.messageHandlers &&
+                          window.webkit.messageHandlers.velmora);
+  try { found.top = typeof window.top.__HOST_BRIDGE__; } catch (e) { found.top = 'blocked'; }
+  try {
+    document.dispatchEvent(new CustomEvent('velmora-bridge:call', {detail: JSON.stringify(
+        {id: 1, cmd: 'start_oauth_server', args: {}})}));
+    if (window.top !== window) {
+      window.top.document.dispatchEvent(new CustomEvent('velmora-bridge:call', {detail:
+          JSON.stringify({id: 2, cmd: 'start_oauth_server', args: {}})}));
+    }
+    found.dispatch = 'sent';
+  } catch (e) { found.dispatch = 'blocked'; }
+  const report = fetch('/report', {method: 'POST', body: JSON.stringify(found)});
+</script>
+"""
+
+NO_WAY_TO_THE_HOST = {"bridge": "undefined", "channel": "undefined"}
+
+
+def port_is_listening(port):
+    with socket.socket() as probe:
+        probe.settimeout(1)
+        return probe.connect_ex(("127.0.0.1", port)) == 0
+
+
+# Calls a bridge operation from the page; answers {"ok", "value"} or {"ok", "error", "type"}.
+INVOKE_SCRIPT = """
+  const done = arguments[arguments.length - 1];
+  window.__HOST_BRIDGE__.invoke(arguments[0], arguments[1]).then(
+      (value) => done({ok: true, value: value === undefined ? null : value}),
+      (error) => done({ok: false, error: error, type: typeof error}));
+"""
+
+
+def invoke(driver, command, args):
+    return driver.execute_async(INVOKE_SCRIPT, command, args)
+
+
 # --- X11 helpers -----------------------------------------------------------------------------
 
 
@@ -288,6 +390,17 @@ def main_window(desktop, timeout=30):
     windows = wait_for("a visible window titled Velmora", lambda: main_windows(desktop), timeout)
     check(len(windows) == 1, f"expected one main window, found {windows}")
     return windows[0]
+
+
+def window_property(desktop, window, name):
+    return desktop.run(["xprop", "-id", str(window), name]).stdout.strip()
+
+
+def start_window_manager(desktop):
+    """openbox, for what only a window manager does (full screen); waits until it runs."""
+    desktop.start("openbox", ["openbox", "--sm-disable"])
+    wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in desktop.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, 20)
 
 
 def start_app(desktop, *args):
@@ -430,12 +543,152 @@ def scenario_no_display(desktop):
           and "DISPLAY" in result.stderr, f"unexpected report: {result.stderr!r}")
 
 
+def scenario_bridge(desktop):
+    start_window_manager(desktop)
+    remote = RemotePages({"/frame": "<html><body>remote frame" + PROBE_SCRIPT + "</body></html>"})
+    driver = WebDriver(desktop)
+    try:
+        driver.new_session()
+        wait_for_app_page(driver)
+        window = main_window(desktop)
+        page = driver.execute("""return {label: window.__HOST_BRIDGE__ && window.__HOST_BRIDGE__.label,
+            channel: typeof (window.webkit && window.webkit.messageHandlers &&
+                             window.webkit.messageHandlers.velmora)};""")
+        # Even the app's own scripts have only the bridge object, not the channel behind it.
+        check(page == {"label": "main", "channel": "undefined"}, f"bridge on the page: {page}")
+
+        # GTK marks the native window's theme variant: "dark", or empty for the light theme.
+        for value in ("dark", "light"):
+            answer = invoke(driver, "plugin:window|set_theme", {"label": "main", "value": value})
+            check(answer == {"ok": True, "value": None}, f"set_theme {value}: {answer}")
+            wait_for(f"the native window to take the {value} theme", lambda: (value == "dark") == (
+                '"dark"' in window_property(desktop, window, "_GTK_THEME_VARIANT")), 10)
+
+        for value in (True, False):
+            answer = invoke(driver, "plugin:window|set_fullscreen",
+                            {"label": "main", "value": value})
+            check(answer == {"ok": True, "value": None}, f"set_fullscreen {value}: {answer}")
+            wait_for(f"full screen to be {'on' if value else 'off'}", lambda: value == (
+                "_NET_WM_STATE_FULLSCREEN" in window_property(desktop, window, "_NET_WM_STATE")),
+                10)
+            if value:
+                wait_for("the window to cover the screen", lambda: geometry(desktop, window)[2:]
+                         == (SCREEN_WIDTH, SCREEN_HEIGHT), 10)
+
+        answer = invoke(driver, "plugin:window|set_size",
+                        {"label": "main", "value": {"Logical": {"width": 10, "height": 10}}})
+        check(answer == {"ok": False, "type": "string",
+                         "error": '"plugin:window|set_size" is not allowed in the window "main"'},
+              f"a call beyond the capability was not refused: {answer}")
+
+        # An event payload built to break out of any script it might be spliced into.
+        payload = "\u2028</script><script>window.pwned=1</script>'\"); window.pwned = 2; //${x}"
+        received = driver.execute_async("""
+          const done = arguments[arguments.length - 1];
+          const bridge = window.__HOST_BRIDGE__;
+          const handler = bridge.transformCallback((message) => done(
+              {event: message.event, payload: message.payload, pwned: window.pwned === undefined}));
+          bridge.invoke('plugin:event|listen', {event: 'e2e-check', target: {kind: 'Any'}, handler})
+            .then(() => bridge.invoke('plugin:event|emit', {event: 'e2e-check', payload: arguments[0]}))
+            .catch((error) => done({error}));
+        """, payload)
+        check(received == {"event": "e2e-check", "payload": payload, "pwned": True},
+              f"the event did not arrive intact: {received!r}")
+
+        # A remote frame inside the app's page: no bridge, no channel, no way through the top.
+        driver.execute("""const frame = document.createElement('iframe');
+                          frame.src = arguments[0]; document.body.appendChild(frame);""",
+                       remote.base + "/frame")
+        report = wait_for("the remote frame's report", lambda: remote.reports, 20)[0]
+        check(report == {"where": "/frame", "bridge": "undefined", "channel": "undefined",
+                         "top": "blocked", "dispatch": "blocked"},
+              f"the remote frame reached something: {report}")
+        time.sleep(0.5)
+        check(not port_is_listening(21849), "a remote frame started the sign-in listener")
+    finally:
+        remote.close()
+
+
+def scenario_sign_in_window(desktop):
+    remote = RemotePages({
+        "/auth": "<html><body>provider" + PROBE_SCRIPT +
+                 "<script>report.then(() => location.assign('/step?x=1'));</script></body></html>",
+        "/step": "<html><body>step<script>location.assign('/redirect')</script></body></html>",
+        "/redirect": ("redirect", "/done?code=c.0-1&state=st%22ate"),
+        "/done": "<html><body>the redirect target must never load</body></html>",
+    })
+    driver = WebDriver(desktop)
+    try:
+        driver.new_session()
+        wait_for_app_page(driver)
+        main = main_window(desktop)
+        args = {"url": remote.base + "/auth", "redirectPrefix": remote.base + "/done",
+                "label": "apple-auth", "title": "Sign in with Apple"}
+        subscribed = driver.execute_async("""
+          const done = arguments[arguments.length - 1];
+          const bridge = window.__HOST_BRIDGE__;
+          window.received = [];
+          const handler = bridge.transformCallback((message) => window.received.push(message.payload));
+          bridge.invoke('plugin:event|listen',
+                        {event: 'oauth-webview-callback', target: {kind: 'Any'}, handler})
+            .then((id) => done(id), (error) => done({error}));
+        """)
+        check(isinstance(subscribed, int), f"cannot listen to the sign-in event: {subscribed}")
+
+        def sign_in_windows():
+            return visible_windows(desktop, "--name", "^Sign in with Apple$")
+
+        answer = invoke(driver, "open_oauth_webview", dict(args, url="auth/authorize?x=1"))
+        check(answer == {"ok": False, "type": "string", "error": '"auth/authorize?x=1" is not an '
+                         'absolute URL: it has no scheme such as "https:"'},
+              f"a relative address was not refused: {answer}")
+
+        answer = invoke(driver, "open_oauth_webview", args)
+        check(answer == {"ok": True, "value": None}, f"open_oauth_webview failed: {answer}")
+        window = wait_for("the sign-in window", sign_in_windows, 20)[0]
+        check(geometry(desktop, window)[2:] == (500, 700),
+              f"the sign-in window is {geometry(desktop, window)[2:]}, not 500 x 700")
+
+        again = invoke(driver, "open_oauth_webview", dict(args, url=remote.base + "/auth?again"))
+        check(again == {"ok": False, "type": "string",
+                        "error": 'a window labelled "apple-auth" already exists'},
+              f"a second window with the same label: {again}")
+
+        redirect = remote.base + "/done?code=c.0-1&state=st%22ate"
+        received = wait_for("the redirect to be reported", lambda: driver.execute(
+            "return window.received.length ? window.received : null;"), 30)
+        check(received == [redirect], f"reported {received}, expected [{redirect!r}]")
+        wait_for("the sign-in window to close", lambda: not sign_in_windows(), 10)
+        check(main in main_windows(desktop), "the main window went away")
+
+        report = wait_for("the remote page's report", lambda: remote.reports, 5)[0]
+        check({key: report.get(key) for key in NO_WAY_TO_THE_HOST} == NO_WAY_TO_THE_HOST,
+              f"the remote sign-in page reached something: {report}")
+        check(not port_is_listening(21849), "a remote page started the sign-in listener")
+        visited = [path.split("?")[0] for path in remote.paths]
+        check(visited[:3] == ["/auth", "/step", "/redirect"] and "/done" not in visited,
+              f"pages the sign-in window requested: {remote.paths}")
+
+        # The label is free again; a page whose very first address matches ends at once.
+        answer = invoke(driver, "open_oauth_webview", dict(args, url=remote.base + "/done?code=2"))
+        check(answer == {"ok": True, "value": None}, f"reopening failed: {answer}")
+        wait_for("the second report", lambda: len(driver.execute(
+            "return window.received;")) == 2, 20)
+        wait_for("the second sign-in window to close", lambda: not sign_in_windows(), 10)
+        check("/done" not in [path.split("?")[0] for path in remote.paths],
+              f"the redirect target was loaded: {remote.paths}")
+    finally:
+        remote.close()
+
+
 SCENARIOS = {
     "first-page": scenario_first_page,
     "window": scenario_window,
     "local-storage": scenario_local_storage,
     "tray": scenario_tray,
     "no-display": scenario_no_display,
+    "bridge": scenario_bridge,
+    "sign-in-window": scenario_sign_in_window,
 }
 
 
@@ -457,7 +710,7 @@ def main(argv):
         except Exception as error:  # report every kind of failure with the app's own output
             failed += 1
             print(f"FAIL {name}: {error}")
-            for log in ("velmora", "webdriver", "trayer"):
+            for log in ("velmora", "webdriver", "trayer", "openbox"):
                 if os.path.exists(desktop.log_path(log)):
                     print(f"--- {log} log ---\n{desktop.tail(log)}")
         finally:

@@ -2,6 +2,13 @@
 
 #include <atomic>
 #include <exception>
+#include <optional>
+#include <utility>
+
+#include "app/absolute_url.hpp"
+#include "app/oauth_server.hpp"
+#include "app/oauth_state.hpp"
+#include "app/sign_in_window.hpp"
 
 namespace velmora {
 namespace {
@@ -79,15 +86,71 @@ void CommandTable::invoke(std::string_view name, Json args,
 }
 
 Status register_host_commands(CommandTable& table) {
-  auto unavailable_now = [](const Json&, CommandContext&) -> CommandResult {
-    return fail(std::string(kNotAvailable));
+  auto start = [](const Json&, CommandContext& context) -> CommandResult {
+    auto state = context.state->get<OAuthState>();
+    if (!state) return fail("the sign-in state is not registered");
+    auto port = start_oauth_server(*state, kOAuthPort);
+    if (!port) return Error{port.error()};
+    return Json(port.value());
   };
-  auto unavailable_later = [](const Json&, const std::shared_ptr<CommandContext>&,
-                              CommandReply reply) { reply(fail(std::string(kNotAvailable))); };
-  for (Status status : {table.add_sync("start_oauth_server", unavailable_now),
-                        table.add_async("wait_for_oauth_callback", unavailable_later),
-                        table.add_sync("open_url", unavailable_now),
-                        table.add_async("open_oauth_webview", unavailable_later)}) {
+
+  auto wait = [](const Json&, const std::shared_ptr<CommandContext>& context, CommandReply reply) {
+    auto state = context->state->get<OAuthState>();
+    if (!state) return reply(fail("the sign-in state is not registered"));
+    std::optional<UniqueFd> listener = state->take_listener();
+    if (!listener) return reply(fail(std::string(kNoOAuthServer)));
+    auto port = local_port(listener->get());
+    if (!port) return reply(Error{port.error()});
+    // Accepting has no time-out, so it gets a thread of the blocking pool and the
+    // asynchronous worker is free again at once.
+    auto owned = std::make_shared<UniqueFd>(std::move(*listener));
+    context->blocking_pool.submit([owned, port = port.value(), reply] {
+      try {
+        auto callback = receive_oauth_callback(std::move(*owned), port);
+        if (!callback) return reply(Error{callback.error()});
+        reply(callback.value().to_json());
+      } catch (...) {
+        reply(fail("the sign-in receiver failed: " + failure_text(std::current_exception())));
+      }
+    });
+  };
+
+  auto open_url = [](const Json& args, const std::shared_ptr<CommandContext>& context,
+                     CommandReply reply) {
+    auto url = args.find("url");
+    if (url == args.end() || !url->is_string()) {
+      return reply(fail("missing argument \"url\" (a string)"));
+    }
+    context->blocking_pool.submit([url = url->get<std::string>(), reply] {
+      Status opened = platform::open_with_default_handler(url);
+      reply(opened ? CommandResult(Json(nullptr)) : CommandResult(Error{opened.error()}));
+    });
+  };
+
+  auto open_webview = [](const Json& args, const std::shared_ptr<CommandContext>& context,
+                         CommandReply reply) {
+    SignInWindowRequest request;
+    for (auto [name, field] :
+         {std::pair{"url", &request.url}, std::pair{"redirectPrefix", &request.redirect_prefix},
+          std::pair{"label", &request.label}, std::pair{"title", &request.title}}) {
+      auto it = args.find(name);
+      if (it == args.end() || !it->is_string()) {
+        return reply(fail("missing argument \"" + std::string(name) + "\" (a string)"));
+      }
+      *field = it->get<std::string>();
+    }
+    if (Status url = check_absolute_url(request.url); !url) return reply(Error{url.error()});
+    // Windows belong to the event loop.
+    context->loop->dispatch([context, request = std::move(request), reply] {
+      Status opened = open_sign_in_window(context->platform, context->events, request);
+      reply(opened ? CommandResult(Json(nullptr)) : CommandResult(Error{opened.error()}));
+    });
+  };
+
+  for (Status status :
+       {table.add_sync("start_oauth_server", start),
+        table.add_async("wait_for_oauth_callback", wait), table.add_async("open_url", open_url),
+        table.add_async("open_oauth_webview", open_webview)}) {
     if (!status) return status;
   }
   return {};

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/event_hub.hpp"
 #include "app/loop_dispatcher.hpp"
 #include "app/result.hpp"
 #include "app/state_registry.hpp"
@@ -27,12 +28,15 @@ struct CommandContext {
   CommandContext(platform::Platform& platform, std::shared_ptr<const StateRegistry> state)
       : platform(platform),
         state(std::move(state)),
-        loop(std::make_shared<LoopDispatcher>(platform)) {}
+        loop(std::make_shared<LoopDispatcher>(platform)),
+        events(std::make_shared<EventHub>(platform)) {}
 
   // Event-loop thread only; tasks elsewhere go through loop.
   platform::Platform& platform;
   std::shared_ptr<const StateRegistry> state;
   std::shared_ptr<LoopDispatcher> loop;
+  // Event-loop thread only.
+  std::shared_ptr<EventHub> events;
   WorkerPool async_pool{"velmora-async", 2};
   // For work that blocks a thread for an unbounded time (accepting a connection).
   WorkerPool blocking_pool{"velmora-block", 2};
@@ -78,11 +82,15 @@ class CommandTable {
   std::map<std::string, Entry, std::less<>> entries_;
 };
 
-// The answer of every host command that this build does not carry yet.
-inline constexpr std::string_view kNotAvailable = "not available in this build";
-
-// The four host commands the web client may call: "start_oauth_server" and "open_url" run
-// synchronously, "wait_for_oauth_callback" and "open_oauth_webview" asynchronously.
+// The four host commands the web client may call:
+//  - "start_oauth_server" (no arguments): opens the loopback sign-in listener; answers its port.
+//  - "wait_for_oauth_callback" (no arguments): takes that listener and answers the browser's
+//    redirect as {"code", "redirect_uri", "state"}; the wait runs on the blocking pool.
+//  - "open_url" ({"url"}): hands the address to the default browser; null. The launcher is
+//    waited for on the blocking pool, so a slow launcher never holds up the event loop.
+//  - "open_oauth_webview" ({"url", "redirectPrefix", "label", "title"}): opens the sign-in
+//    window; null once it exists.
+// The first runs synchronously, the others asynchronously.
 Status register_host_commands(CommandTable& table);
 
 }  // namespace velmora

@@ -33,7 +33,9 @@ App::App(platform::Platform& platform, const AppContext& context,
       context_(context),
       commands_(std::move(commands)),
       hooks_(std::move(hooks)),
-      command_context_(std::make_shared<CommandContext>(platform, std::move(state))) {}
+      command_context_(std::make_shared<CommandContext>(platform, std::move(state))),
+      bridge_(context.dev_url.empty() ? context.origin : context.dev_url, context.capability,
+              commands_, command_context_) {}
 
 App::~App() {
   command_context_->shut_down();
@@ -42,7 +44,8 @@ App::~App() {
 Status App::open_manifest_windows() {
   for (const WindowSettings& settings : context_.windows) {
     if (!settings.create) continue;
-    platform::WindowRequest request{settings, window_url(context_, settings), nullptr};
+    platform::WindowRequest request{settings, window_url(context_, settings), nullptr,
+                                    /*bridge=*/true};
     auto window = platform_.create_window(request);
     if (!window) {
       return fail("cannot create the window \"" + std::string(settings.label) +
@@ -54,9 +57,17 @@ Status App::open_manifest_windows() {
 
 int App::run(std::ostream& errors) {
   bool failed = false;
-  platform_.set_window_closed_handler([this](std::string_view) {
+  EventHub& events = *command_context_->events;
+  platform_.set_window_closed_handler([this, &events](std::string_view label) {
+    events.forget_window(label);
     if (platform_.window_count() == 0) platform_.quit(0);
   });
+  platform_.set_page_started_handler(
+      [&events](std::string_view label) { events.forget_window(label); });
+  platform_.set_bridge_handler(
+      [this](platform::BridgeMessage message, platform::BridgeReply reply) {
+        bridge_.handle(message, std::move(reply));
+      });
   int code = platform_.run([&] {
     auto fatal = [&](const std::string& text) {
       report_fatal(errors, text);

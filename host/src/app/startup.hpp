@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bridge.hpp"
 #include "app/commands.hpp"
 #include "app/result.hpp"
 #include "app/state_registry.hpp"
@@ -60,8 +61,8 @@ class App {
   ~App();
 
   // Main thread, once. Runs the event loop: the setup hooks, the default window icon, then the
-  // manifest's windows; ends with the exit code given to quit, 0 when the last window closes,
-  // or 1 after a fatal report on errors when a step inside the loop fails.
+  // manifest's windows (with the page bridge); ends with the exit code given to quit, 0 when the
+  // last window closes, or 1 after a fatal report on errors when a step inside the loop fails.
   int run(std::ostream& errors);
 
   platform::Platform& platform() { return platform_; }
@@ -69,6 +70,7 @@ class App {
   const StateRegistry& state() const { return *command_context_->state; }
   const CommandTable& commands() const { return commands_; }
   const std::shared_ptr<CommandContext>& command_context() const { return command_context_; }
+  const Bridge& bridge() const { return bridge_; }
 
   // Event-loop thread. Keeps the tray icon for as long as the application runs.
   void keep_tray(std::unique_ptr<platform::Tray> tray) { tray_ = std::move(tray); }
@@ -82,6 +84,7 @@ class App {
   CommandTable commands_;
   std::vector<SetupHook> hooks_;
   std::shared_ptr<CommandContext> command_context_;
+  Bridge bridge_;
   std::unique_ptr<platform::Tray> tray_;
 };
 

@@ -1,5 +1,6 @@
 // The small interface the rest of the host uses to reach the desktop: event loop, windows with
-// their webviews, the tray, dispatch onto the event-loop thread and the URL launcher.
+// their webviews and page bridge, the tray, dispatch onto the event-loop thread and the URL
+// launcher.
 // No toolkit type appears here; host/src/platform/gtk/ implements it with GTK 3 and WebKitGTK,
 // and a Windows backend would be a second implementation of the same classes.
 //
@@ -34,6 +35,22 @@ struct AppAsset {
 // not found. Called on worker threads, so it must be safe to call concurrently.
 using AssetSource = std::function<std::optional<AppAsset>(std::string_view path)>;
 
+// A message that a page sent through its bridge, as the window received it.
+struct BridgeMessage {
+  std::string window_label;
+  // The address of the document that sent it, as the webview reports it at that moment.
+  std::string page_url;
+  // JSON text written by the bridge script: {"cmd": name, "args": {...}}.
+  std::string body;
+};
+
+// Settles the page's pending call with a JSON text that the bridge script reads:
+// {"ok": true, "value": ...} or {"ok": false, "error": "..."}. Event-loop thread, at most once;
+// dropping it unanswered leaves the page's call rejected by the webview.
+using BridgeReply = std::function<void(std::string reply_json)>;
+// Receives every bridge message of every window. Runs on the event-loop thread.
+using BridgeHandler = std::function<void(BridgeMessage message, BridgeReply reply)>;
+
 // A native window holding one webview. Owned by the platform; a pointer stays valid until the
 // window-closed handler has run for its label.
 class Window {
@@ -56,6 +73,9 @@ class Window {
   virtual Status set_theme(Theme theme) = 0;
   // Event-loop thread.
   virtual bool visible() const = 0;
+  // Event-loop thread. Hands an event message (JSON text) to the page's bridge, which calls the
+  // page's handler. Nothing happens when the page has no bridge, or is not an app page.
+  virtual void deliver_event(std::string_view message_json) = 0;
 };
 
 // Asked with the target URL before the window's webview starts any navigation (link, form,
@@ -68,6 +88,10 @@ struct WindowRequest {
   WindowSettings settings;
   std::string url;            // absolute: the app origin, the development server or a remote page
   NavigationWatcher watcher;  // optional
+  // Whether the window's pages get the page bridge (window.__HOST_BRIDGE__ and the command
+  // channel). Even then only documents of the app origin see it; windows showing remote pages
+  // get none at all.
+  bool bridge = false;
 };
 
 // Opaque tray pieces; created by the platform so that each step can fail on its own.
@@ -120,6 +144,11 @@ class Platform {
   // Event-loop thread. Called when a window's page has finished loading.
   virtual void set_page_loaded_handler(
       std::function<void(std::string_view label, std::string_view url)> handler) = 0;
+  // Event-loop thread. Called when a window's webview has committed a new document: whatever
+  // the previous document had set up through its bridge is gone with it.
+  virtual void set_page_started_handler(std::function<void(std::string_view label)> handler) = 0;
+  // Event-loop thread. Receives the bridge messages of every window.
+  virtual void set_bridge_handler(BridgeHandler handler) = 0;
 
   // Event-loop thread. The icon of every window that has none of its own.
   virtual Status set_default_icon(std::span<const std::uint8_t> png) = 0;
@@ -134,10 +163,12 @@ class Platform {
   virtual Result<std::unique_ptr<Tray>> create_tray(std::span<const std::uint8_t> icon_png,
                                                     std::unique_ptr<Menu> menu,
                                                     MenuHandler handler) = 0;
-
-  // Event-loop thread. Hands the address to the desktop's default handler and returns once the
-  // launcher has taken it (not when the browser is done).
-  virtual Status open_url(std::string_view url) = 0;
 };
+
+// Any thread. Hands the address to the desktop's default handler for it (for a web address, the
+// default browser) and returns once the launcher has finished, not when the browser is done;
+// it blocks for that long, so the event loop never calls it. The address travels as a single
+// argument, never through a shell. Fails with the launcher's failure text.
+Status open_with_default_handler(std::string_view url);
 
 }  // namespace velmora::platform

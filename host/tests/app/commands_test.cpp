@@ -39,22 +39,6 @@ std::vector<Reply> call_all(FakePlatform& platform, const CommandTable& table,
   return replies;
 }
 
-TEST(HostCommands, EveryCommandAnswersThatItIsNotAvailableOnTheEventLoop) {
-  CommandTable table;
-  ASSERT_TRUE(register_host_commands(table));
-  FakePlatform platform;
-  auto replies =
-      call_all(platform, table,
-               {"start_oauth_server", "wait_for_oauth_callback", "open_url", "open_oauth_webview"});
-  ASSERT_EQ(replies.size(), 4u);
-  for (const Reply& reply : replies) {
-    EXPECT_FALSE(reply.ok) << reply.command;
-    EXPECT_EQ(reply.text, "not available in this build") << reply.command;
-    EXPECT_EQ(reply.thread, platform.loop_thread) << reply.command;
-  }
-  EXPECT_EQ(platform.quit_code(), 0);  // not the fake's time-out
-}
-
 TEST(CommandTable, UnknownNamesAreRefusedWithTheirName) {
   CommandTable table;
   ASSERT_TRUE(register_host_commands(table));

@@ -91,6 +91,22 @@ int FakePlatform::run(std::function<void()> on_ready) {
   return *quit_code_;
 }
 
+bool FakePlatform::pump_until(const std::function<bool()>& done) {
+  while (!done()) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      if (!wake_.wait_for(lock, std::chrono::seconds(10), [&] { return !tasks_.empty(); })) {
+        return false;
+      }
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+  return true;
+}
+
 void FakePlatform::quit(int exit_code) {
   std::lock_guard lock(mutex_);
   log_.push_back("quit " + std::to_string(exit_code));
@@ -111,6 +127,12 @@ Result<platform::Window*> FakePlatform::create_window(const platform::WindowRequ
   if (windows_.contains(label)) return fail("a window labelled \"" + label + "\" is open");
   auto window = std::make_unique<FakeWindow>(*this, label, request.url);
   window->shown = request.settings.visible;
+  window->title = std::string(request.settings.title);
+  window->width = request.settings.width;
+  window->height = request.settings.height;
+  window->centered = request.settings.center;
+  window->bridge = request.bridge;
+  window->watcher = request.watcher;
   FakeWindow* raw = window.get();
   windows_.emplace(label, std::move(window));
   return static_cast<platform::Window*>(raw);

@@ -36,8 +36,21 @@ class FakeWindow : public platform::Window {
     return {};
   }
   bool visible() const override { return shown; }
+  void deliver_event(std::string_view message_json) override {
+    delivered.emplace_back(message_json);
+  }
 
   const std::string& url() const { return url_; }
+
+  // What create_window was asked for.
+  std::string title;
+  int width = 0;
+  int height = 0;
+  bool centered = false;
+  bool bridge = false;
+  platform::NavigationWatcher watcher;
+  // Event messages handed to the page, in order.
+  std::vector<std::string> delivered;
 
   bool shown = true;
   bool focused = false;
@@ -141,6 +154,22 @@ class FakePlatform : public platform::Platform {
       std::function<void(std::string_view, std::string_view)> handler) override {
     page_loaded_ = std::move(handler);
   }
+  void set_page_started_handler(std::function<void(std::string_view)> handler) override {
+    page_started_ = std::move(handler);
+  }
+  void set_bridge_handler(platform::BridgeHandler handler) override {
+    bridge_handler_ = std::move(handler);
+  }
+
+  // A page sends a bridge message, as the window would pass it on. Event-loop thread.
+  void page_sends(platform::BridgeMessage message, platform::BridgeReply reply) {
+    if (bridge_handler_) bridge_handler_(std::move(message), std::move(reply));
+  }
+  // A window's webview commits a new document.
+  void page_starts(std::string_view label) {
+    if (page_started_) page_started_(label);
+  }
+  bool has_bridge_handler() const { return static_cast<bool>(bridge_handler_); }
   Status set_default_icon(std::span<const std::uint8_t> png) override;
   Result<std::unique_ptr<platform::MenuItem>> create_menu_item(std::string_view id,
                                                                std::string_view label) override;
@@ -149,10 +178,9 @@ class FakePlatform : public platform::Platform {
   Result<std::unique_ptr<platform::Tray>> create_tray(std::span<const std::uint8_t> icon_png,
                                                       std::unique_ptr<platform::Menu> menu,
                                                       platform::MenuHandler handler) override;
-  Status open_url(std::string_view url) override {
-    note("open-url " + std::string(url));
-    return {};
-  }
+  // Runs dispatched tasks on the calling thread, outside run(), until done() holds; false when
+  // nothing arrived for ten seconds.
+  bool pump_until(const std::function<bool()>& done);
 
   bool running() const { return running_; }
   std::size_t pending_tasks() const {
@@ -170,6 +198,8 @@ class FakePlatform : public platform::Platform {
   std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> windows_;
   std::function<void(std::string_view)> closed_handler_;
   std::function<void(std::string_view, std::string_view)> page_loaded_;
+  std::function<void(std::string_view)> page_started_;
+  platform::BridgeHandler bridge_handler_;
   bool running_ = false;
   std::optional<int> quit_code_;
 };

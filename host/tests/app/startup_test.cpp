@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <array>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -225,6 +226,41 @@ TEST(Startup, KeepsRunningWhileAnotherWindowIsStillOpen) {
   EXPECT_THAT(seen, ElementsAre("running", "running"));
   auto log = harness.platform.log();
   EXPECT_NE(std::find(log.begin(), log.end(), "closed apple-auth"), log.end());
+}
+
+TEST(Startup, TheMainWindowsPagesReachTheHostThroughTheBridge) {
+  constexpr std::array<std::string_view, 1> kWindows{"main"};
+  constexpr std::array<std::string_view, 1> kGroups{"plugin:event"};
+  Harness harness;
+  harness.context.capability = Capability{"test", kWindows, true, kGroups, {}};
+  auto app = prepare_app(harness.startup());
+  ASSERT_TRUE(app) << app.error();
+  const EventHub& events = *app.value()->command_context()->events;
+
+  bool has_bridge = false;
+  std::vector<std::string> replies;
+  std::vector<std::size_t> subscriptions;
+  harness.platform.while_running = [&](FakePlatform& platform) {
+    has_bridge = platform.window("main")->bridge;
+    auto send = [&](std::string body) {
+      platform.page_sends({"main", "velmora://localhost/signin", std::move(body)},
+                          [&](std::string reply) { replies.push_back(std::move(reply)); });
+    };
+    send(R"({"cmd": "plugin:event|listen", "args": {"event": "oauth-webview-callback",
+             "target": {"kind": "Any"}, "handler": 1}})");
+    send(R"({"cmd": "wait_for_oauth_callback"})");
+    platform.pump_until([&] { return replies.size() == 2; });
+    subscriptions.push_back(events.subscriptions());
+    // A new document in the window: what the old one subscribed to goes with it.
+    platform.page_starts("main");
+    subscriptions.push_back(events.subscriptions());
+    platform.quit(0);
+  };
+  EXPECT_EQ(app.value()->run(harness.errors), 0);
+  EXPECT_TRUE(has_bridge);
+  EXPECT_THAT(replies, ElementsAre(R"({"ok":true,"value":1})",
+                                   R"({"error":"No OAuth server running","ok":false})"));
+  EXPECT_THAT(subscriptions, ElementsAre(1u, 0u));
 }
 
 TEST(WindowUrl, PointsAtTheOriginOrTheDevelopmentServer) {

@@ -16,9 +16,10 @@ class GtkPlatform;
 
 class GtkAppWindow final : public Window {
  public:
-  // The webview joins web_context; the window reports its end to owner.
+  // The webview joins web_context; the window reports its end to owner. With request.bridge,
+  // documents whose address matches app_pattern (a user-script URL pattern) get the page bridge.
   GtkAppWindow(GtkPlatform& owner, const WindowRequest& request, WebKitWebContext* web_context,
-               bool automation);
+               bool automation, const std::string& app_pattern);
   ~GtkAppWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -29,6 +30,7 @@ class GtkAppWindow final : public Window {
   Status set_fullscreen(bool on) override;
   Status set_theme(Theme theme) override;
   bool visible() const override;
+  void deliver_event(std::string_view message_json) override;
 
   WebKitWebView* web_view() const { return web_view_; }
   // Destroys the native window without reporting it (the platform is shutting down).
@@ -39,11 +41,16 @@ class GtkAppWindow final : public Window {
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_close_requested(WebKitWebView* view, gpointer self);
+  static gboolean on_bridge_message(WebKitUserContentManager* manager, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  void add_bridge(const std::string& app_pattern);
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   GtkPlatform& owner_;
   std::string label_;
   NavigationWatcher watcher_;
+  bool bridge_ = false;
+  WebKitUserContentManager* content_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
 };
@@ -67,6 +74,10 @@ class GtkPlatform final : public Platform {
       std::function<void(std::string_view, std::string_view)> handler) override {
     page_loaded_handler_ = std::move(handler);
   }
+  void set_page_started_handler(std::function<void(std::string_view)> handler) override {
+    page_started_handler_ = std::move(handler);
+  }
+  void set_bridge_handler(BridgeHandler handler) override { bridge_handler_ = std::move(handler); }
   Status set_default_icon(std::span<const std::uint8_t> png) override;
   Result<std::unique_ptr<MenuItem>> create_menu_item(std::string_view id,
                                                      std::string_view label) override;
@@ -74,11 +85,12 @@ class GtkPlatform final : public Platform {
   Result<std::unique_ptr<Tray>> create_tray(std::span<const std::uint8_t> icon_png,
                                             std::unique_ptr<Menu> menu,
                                             MenuHandler handler) override;
-  Status open_url(std::string_view url) override;
 
   // Called by a window whose native side is gone.
   void window_destroyed(const std::string& label);
   void page_loaded(const std::string& label, const char* uri);
+  void page_started(const std::string& label);
+  void bridge_message(BridgeMessage message, BridgeReply reply);
   // The page theme chosen by set_theme(): applies to the whole application's widgets.
   void apply_theme(Theme theme);
 
@@ -93,6 +105,8 @@ class GtkPlatform final : public Platform {
   const AppContext* context_ = nullptr;
   std::string scheme_;
   std::string host_;
+  // User-script URL pattern of the app's pages: "<origin>*".
+  std::string app_pattern_;
   WebKitWebContext* web_context_ = nullptr;
   GMainLoop* loop_ = nullptr;
   bool quit_requested_ = false;
@@ -102,6 +116,8 @@ class GtkPlatform final : public Platform {
   std::map<std::string, std::unique_ptr<GtkAppWindow>, std::less<>> windows_;
   std::function<void(std::string_view)> closed_handler_;
   std::function<void(std::string_view, std::string_view)> page_loaded_handler_;
+  std::function<void(std::string_view)> page_started_handler_;
+  BridgeHandler bridge_handler_;
 };
 
 // The text of a GError, and frees it.

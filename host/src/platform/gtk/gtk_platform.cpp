@@ -109,6 +109,16 @@ Status GtkPlatform::init(const AppContext& context) {
   if (!split_origin(context.origin, scheme_, host_)) {
     return fail("the app origin \"" + std::string(context.origin) + "\" is not a valid address");
   }
+  // The page bridge goes to the pages the app is served from: the app origin, or the
+  // development server in a development build.
+  // NOTE: WebKit's URL patterns match the host without its port, so a development server's
+  // pattern covers every port of its host; the bridge's origin check still holds to the port.
+  std::string app_scheme, app_host;
+  std::string_view app_url = context.dev_url.empty() ? context.origin : context.dev_url;
+  if (!split_origin(app_url, app_scheme, app_host)) {
+    return fail("the app address \"" + std::string(app_url) + "\" is not a valid address");
+  }
+  app_pattern_ = app_scheme + "://" + app_host + "/*";
 
   // The profile (local storage, cookies, cache) lives in per-user folders named after the
   // identifier, so that what a page stores survives restarts.
@@ -226,7 +236,8 @@ Result<Window*> GtkPlatform::create_window(const WindowRequest& request) {
   if (windows_.contains(label)) {
     return fail("a window labelled \"" + label + "\" already exists");
   }
-  auto window = std::make_unique<GtkAppWindow>(*this, request, web_context_, options_.automation);
+  auto window = std::make_unique<GtkAppWindow>(*this, request, web_context_, options_.automation,
+                                               app_pattern_);
   Window* raw = window.get();
   windows_.emplace(std::move(label), std::move(window));
   return raw;
@@ -253,6 +264,15 @@ void GtkPlatform::page_loaded(const std::string& label, const char* uri) {
   if (page_loaded_handler_) page_loaded_handler_(label, uri ? uri : "");
 }
 
+void GtkPlatform::page_started(const std::string& label) {
+  if (page_started_handler_) page_started_handler_(label);
+}
+
+void GtkPlatform::bridge_message(BridgeMessage message, BridgeReply reply) {
+  if (ending_ || !bridge_handler_) return;  // the page's call is rejected as the reply drops
+  bridge_handler_(std::move(message), std::move(reply));
+}
+
 void GtkPlatform::apply_theme(Theme theme) {
   gboolean dark = theme == Theme::dark || (theme == Theme::system && system_prefers_dark_);
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
@@ -275,14 +295,6 @@ Status GtkPlatform::set_default_icon(std::span<const std::uint8_t> png) {
   }
   gtk_window_set_default_icon(pixbuf);
   g_object_unref(loader);
-  return {};
-}
-
-Status GtkPlatform::open_url(std::string_view url) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, &error)) {
-    return fail(take_error_text(error));
-  }
   return {};
 }
 

@@ -1,9 +1,67 @@
+#include <memory>
+
+#include "platform/gtk/bridge_scripts.hpp"
 #include "platform/gtk/gtk_internal.hpp"
 
 namespace velmora::platform::gtk {
 
+namespace {
+
+// A pending page call: holds the webview's reply object (and the script context its answer is
+// made in) until the host answers, or lets it go unanswered, which rejects the call.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  // Copies of the reply travel through worker threads, so the last one may go there; WebKit's
+  // objects are only let go on the event-loop thread.
+  ~PendingReply() {
+    auto* parts = new std::pair<WebKitScriptMessageReply*, JSCContext*>(reply_, context_);
+    auto release = [](gpointer data) -> gboolean {
+      auto* owned = static_cast<std::pair<WebKitScriptMessageReply*, JSCContext*>*>(data);
+      webkit_script_message_reply_unref(owned->first);
+      g_object_unref(owned->second);
+      delete owned;
+      return G_SOURCE_REMOVE;
+    };
+    if (g_main_context_is_owner(g_main_context_default())) {
+      release(parts);
+    } else {
+      g_idle_add(release, parts);
+    }
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void answer(const std::string& reply_json) {
+    if (answered_) return;
+    answered_ = true;
+    JSCValue* value = jsc_value_new_string(context_, reply_json.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  bool answered_ = false;
+};
+
+void finish_delivery(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  // A page that went away meanwhile simply misses the event.
+  if (value) g_object_unref(value);
+  g_clear_error(&error);
+}
+
+}  // namespace
+
 GtkAppWindow::GtkAppWindow(GtkPlatform& owner, const WindowRequest& request,
-                           WebKitWebContext* web_context, bool automation)
+                           WebKitWebContext* web_context, bool automation,
+                           const std::string& app_pattern)
     : owner_(owner), label_(request.settings.label), watcher_(request.watcher) {
   const WindowSettings& settings = request.settings;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -30,7 +88,12 @@ GtkAppWindow::GtkAppWindow(GtkPlatform& owner, const WindowRequest& request,
   if (settings.maximized) gtk_window_maximize(GTK_WINDOW(window_));
   if (settings.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window_));
 
+  // Each window has its own user content, so a window without the bridge (the sign-in window
+  // on a remote page) has no message channel at all.
+  content_ = webkit_user_content_manager_new();
+  if (request.bridge) add_bridge(app_pattern);
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                           "user-content-manager", content_,
                                            "is-controlled-by-automation", automation, nullptr));
   WebKitSettings* web_settings = webkit_web_view_get_settings(web_view_);
   webkit_settings_set_enable_javascript(web_settings, settings.javascript);
@@ -54,6 +117,34 @@ GtkAppWindow::GtkAppWindow(GtkPlatform& owner, const WindowRequest& request,
 
 GtkAppWindow::~GtkAppWindow() {
   destroy_quietly();
+  if (content_) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(content_);
+  }
+}
+
+void GtkAppWindow::add_bridge(const std::string& app_pattern) {
+  bridge_ = true;
+  const char* allow[] = {app_pattern.c_str(), nullptr};
+  const std::string world(kBridgeWorld);
+  const std::string page = page_bridge_script(label_);
+  const std::string transport(transport_script());
+  WebKitUserScript* page_script =
+      webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  WebKitUserScript* transport_part = webkit_user_script_new_for_world(
+      transport.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), allow, nullptr);
+  webkit_user_content_manager_add_script(content_, page_script);
+  webkit_user_content_manager_add_script(content_, transport_part);
+  webkit_user_script_unref(page_script);
+  webkit_user_script_unref(transport_part);
+
+  const std::string handler(kBridgeHandler);
+  const std::string signal = "script-message-with-reply-received::" + handler;
+  g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_bridge_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler.c_str(),
+                                                                         world.c_str());
 }
 
 void GtkAppWindow::destroy_quietly() {
@@ -111,6 +202,39 @@ bool GtkAppWindow::visible() const {
   return window_ != nullptr && gtk_widget_get_visible(window_);
 }
 
+void GtkAppWindow::deliver_event(std::string_view message_json) {
+  if (!bridge_ || web_view_ == nullptr) return;
+  // The message goes in as an argument of the call, so it is never part of the script's text.
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&arguments, "{sv}", "message",
+                        g_variant_new_string(std::string(message_json).c_str()));
+  const std::string world(kBridgeWorld);
+  const std::string body(deliver_event_function());
+  webkit_web_view_call_async_javascript_function(web_view_, body.c_str(), -1,
+                                                 g_variant_builder_end(&arguments), world.c_str(),
+                                                 nullptr, nullptr, finish_delivery, nullptr);
+}
+
+gboolean GtkAppWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                         WebKitScriptMessageReply* reply, gpointer self_data) {
+  auto* self = static_cast<GtkAppWindow*>(self_data);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  if (self->web_view_ == nullptr) return TRUE;  // closing: the call is rejected
+  BridgeMessage message;
+  message.window_label = self->label_;
+  const char* page_url = webkit_web_view_get_uri(self->web_view_);
+  message.page_url = page_url ? page_url : "";
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    message.body = text ? text : "";
+    g_free(text);
+  }
+  self->owner_.bridge_message(std::move(message),
+                              [pending](std::string reply_json) { pending->answer(reply_json); });
+  return TRUE;
+}
+
 gboolean GtkAppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type, gpointer self_data) {
   auto* self = static_cast<GtkAppWindow*>(self_data);
@@ -128,9 +252,10 @@ gboolean GtkAppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
 }
 
 void GtkAppWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self_data) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
   auto* self = static_cast<GtkAppWindow*>(self_data);
-  self->owner_.page_loaded(self->label_, webkit_web_view_get_uri(view));
+  if (event == WEBKIT_LOAD_COMMITTED) self->owner_.page_started(self->label_);
+  if (event == WEBKIT_LOAD_FINISHED)
+    self->owner_.page_loaded(self->label_, webkit_web_view_get_uri(view));
 }
 
 void GtkAppWindow::on_close_requested(WebKitWebView*, gpointer self_data) {

@@ -1,0 +1,41 @@
+#include "app/sign_in_window.hpp"
+
+namespace velmora {
+
+bool matches_redirect_prefix(std::string_view url, std::string_view prefix) {
+  return url.starts_with(prefix);
+}
+
+platform::NavigationWatcher make_sign_in_watcher(platform::Platform& platform,
+                                                 std::shared_ptr<EventHub> events,
+                                                 std::string redirect_prefix, std::string label) {
+  return [&platform, events = std::move(events), prefix = std::move(redirect_prefix),
+          label = std::move(label)](std::string_view url) {
+    if (!matches_redirect_prefix(url, prefix)) return true;
+    events->emit(kOAuthCallbackEvent, nlohmann::json(std::string(url)));
+    if (platform::Window* window = platform.find_window(label)) (void)window->close();
+    return false;
+  };
+}
+
+Status open_sign_in_window(platform::Platform& platform, std::shared_ptr<EventHub> events,
+                           const SignInWindowRequest& request) {
+  WindowSettings settings;
+  settings.label = request.label;
+  settings.url = request.url;
+  settings.title = request.title;
+  settings.width = kSignInWindowWidth;
+  settings.height = kSignInWindowHeight;
+  // Placed by the system like any new window; everything else keeps the defaults (resizable,
+  // decorated, visible and focused, not owned by the main window).
+  settings.center = false;
+  platform::WindowRequest window{
+      settings, request.url,
+      make_sign_in_watcher(platform, std::move(events), request.redirect_prefix, request.label),
+      /*bridge=*/false};
+  auto created = platform.create_window(window);
+  if (!created) return Error{created.error()};
+  return {};
+}
+
+}  // namespace velmora

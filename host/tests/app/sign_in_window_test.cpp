@@ -1,0 +1,156 @@
+#include "app/sign_in_window.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/absolute_url.hpp"
+#include "app/commands.hpp"
+#include "app/oauth_state.hpp"
+#include "fake_platform.hpp"
+
+namespace velmora {
+namespace {
+
+using ::testing::Contains;
+using testing::FakePlatform;
+using ::testing::Not;
+
+constexpr std::string_view kAppleAuth =
+    "https://appleid.example/auth/authorize?client_id=app&redirect_uri=https%3A%2F%2Fvelmora."
+    "example&response_mode=fragment";
+constexpr std::string_view kPrefix = "https://velmora.example";
+
+struct Harness {
+  FakePlatform platform;
+  CommandTable table;
+  std::shared_ptr<CommandContext> context;
+  testing::FakeWindow* main = platform.add_window("main");
+
+  Harness() {
+    auto registry = std::make_shared<StateRegistry>();
+    EXPECT_TRUE(registry->manage(std::make_shared<OAuthState>()));
+    EXPECT_TRUE(register_host_commands(table));
+    context = std::make_shared<CommandContext>(platform, registry);
+  }
+  ~Harness() { context->shut_down(); }
+
+  CommandResult open(Json args) {
+    std::optional<CommandResult> answer;
+    table.invoke("open_oauth_webview", std::move(args), context,
+                 [&](CommandResult result) { answer = std::move(result); });
+    EXPECT_TRUE(platform.pump_until([&] { return answer.has_value(); }));
+    return answer ? std::move(*answer) : CommandResult(fail("no answer"));
+  }
+  CommandResult open_apple(std::string_view url = kAppleAuth) {
+    return open({{"url", url},
+                 {"redirectPrefix", kPrefix},
+                 {"label", "apple-auth"},
+                 {"title", "Sign in with Apple"}});
+  }
+  // Lets queued work (a requested close, for one) happen.
+  void settle() {
+    bool done = false;
+    platform.dispatch([&] { done = true; });
+    EXPECT_TRUE(platform.pump_until([&] { return done; }));
+  }
+};
+
+TEST(SignInWindow, OpensA500By700WindowWithoutBridgeOnThePage) {
+  Harness harness;
+  CommandResult opened = harness.open_apple();
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(opened.value(), Json(nullptr));
+  testing::FakeWindow* window = harness.platform.window("apple-auth");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->url(), kAppleAuth);
+  EXPECT_EQ(window->title, "Sign in with Apple");
+  EXPECT_EQ(window->width, 500);
+  EXPECT_EQ(window->height, 700);
+  EXPECT_FALSE(window->centered);
+  EXPECT_TRUE(window->visible());
+  EXPECT_FALSE(window->bridge);
+}
+
+TEST(SignInWindow, TheLabelStaysTakenUntilTheWindowCloses) {
+  Harness harness;
+  ASSERT_TRUE(harness.open_apple());
+  CommandResult again = harness.open_apple("https://appleid.example/other");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "a window labelled \"apple-auth\" is open");
+  EXPECT_EQ(harness.platform.window("apple-auth")->url(), kAppleAuth);
+
+  harness.platform.user_closes("apple-auth");
+  EXPECT_TRUE(harness.open_apple("https://appleid.example/other"));
+}
+
+TEST(SignInWindow, RefusesAddressesThatAreNotAbsoluteWithoutOpeningAnything) {
+  struct Case {
+    std::string url;
+    std::string error;
+  };
+  Harness harness;
+  for (const Case& c : std::initializer_list<Case>{
+           {"", "the address is empty"},
+           {"/auth/authorize?x=1",
+            "\"/auth/authorize?x=1\" is not an absolute URL: it has no scheme such as \"https:\""},
+           {"appleid.example/auth",
+            "\"appleid.example/auth\" is not an absolute URL: it has no scheme such as "
+            "\"https:\""},
+           {"https://", "\"https://\" is not a valid URL: no host"},
+           {"https://apple id.example/",
+            "\"https://apple id.example/\" is not a valid URL: unexpected character at position "
+            "14"},
+           {"ht tp://x/", "\"ht tp://x/\" is not a valid URL: unexpected character at position 3"},
+       }) {
+    CommandResult opened = harness.open_apple(c.url);
+    ASSERT_FALSE(opened) << c.url;
+    EXPECT_EQ(opened.error(), c.error);
+  }
+  EXPECT_THAT(harness.platform.log(), Not(Contains("window apple-auth")));
+}
+
+TEST(SignInWindow, NamesAMissingArgument) {
+  Harness harness;
+  CommandResult opened = harness.open({{"url", kAppleAuth}, {"label", "apple-auth"}});
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "missing argument \"redirectPrefix\" (a string)");
+}
+
+TEST(SignInWindow, TheRedirectIsReportedToEveryListenerAndNeverLoaded) {
+  Harness harness;
+  testing::FakeWindow* other = harness.platform.add_window("settings");
+  EventHub& events = *harness.context->events;
+  ASSERT_TRUE(events.listen("main", "oauth-webview-callback", 4));
+  ASSERT_TRUE(events.listen("settings", "oauth-webview-callback", 9));
+  ASSERT_TRUE(harness.open_apple());
+  const platform::NavigationWatcher& watch = harness.platform.window("apple-auth")->watcher;
+  ASSERT_TRUE(watch);
+
+  // The provider's own pages load normally.
+  EXPECT_TRUE(watch(kAppleAuth));
+  EXPECT_TRUE(watch("https://appleid.example/auth/signin?lang=en"));
+  EXPECT_TRUE(watch("HTTPS://velmora.example/"));  // the comparison is case-sensitive
+  EXPECT_TRUE(harness.main->delivered.empty());
+
+  const std::string redirect = "https://velmora.example/?code=c.0-1&state=xyz";
+  EXPECT_FALSE(watch(redirect));
+  ASSERT_EQ(harness.main->delivered.size(), 1u);
+  EXPECT_EQ(Json::parse(harness.main->delivered[0])["payload"], redirect);
+  EXPECT_EQ(Json::parse(harness.main->delivered[0])["event"], "oauth-webview-callback");
+  ASSERT_EQ(other->delivered.size(), 1u);
+  EXPECT_EQ(Json::parse(other->delivered[0])["handler"], 9);
+
+  harness.settle();
+  EXPECT_EQ(harness.platform.window("apple-auth"), nullptr);
+  EXPECT_NE(harness.platform.window("main"), nullptr);
+}
+
+TEST(SignInWindow, ThePrefixIsText) {
+  EXPECT_TRUE(matches_redirect_prefix("https://velmora.example.attacker.test/?code=1", kPrefix));
+  EXPECT_TRUE(matches_redirect_prefix("https://velmora.example", kPrefix));
+  EXPECT_FALSE(matches_redirect_prefix("https://velmora.exampl", kPrefix));
+  EXPECT_FALSE(matches_redirect_prefix("http://velmora.example/", kPrefix));
+}
+
+}  // namespace
+}  // namespace velmora
