@@ -41,6 +41,7 @@ struct Server::Impl {
   LocalCaptcha captcha;
   Outbox outbox;
   ActivityCache activity_cache;
+  LiveHub live;
   db::Pool pool;
   api::Services services;
   std::unique_ptr<App> app;
@@ -64,7 +65,8 @@ struct Server::Impl {
                  captcha,
                  &captcha,
                  outbox,
-                 activity_cache},
+                 activity_cache,
+                 &live},
         ioc(config.io_threads) {
     auto lease = pool.acquire();
     db::migrate(*lease);

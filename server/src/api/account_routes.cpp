@@ -377,6 +377,8 @@ Response complete_onboarding(Context& ctx) {
 Response clear_all_data(Context& ctx) {
   require_confirmation(ctx);
   ctx.store.clear_user_data(ctx.me().id);
+  // Open screens drop a timer that no longer exists.
+  ctx.announcements.push_back({{"type", "current_state"}, {"entry", nullptr}});
   return Response::no_content();
 }
 

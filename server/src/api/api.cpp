@@ -200,6 +200,8 @@ Api::Api(Services& services) : services_(services) {
   add_area_routes(routes_);
   add_activity_routes(routes_);
   add_tile_routes(routes_);
+  add_tracking_routes(routes_);
+  add_statistics_routes(routes_);
 }
 
 http::response<http::string_body> Api::handle(const Request& req, std::string_view path,
@@ -265,12 +267,14 @@ http::response<http::string_body> Api::handle(const Request& req, std::string_vi
     Response res = route->handler(ctx);
     ctx.commit();
     if (route->tx != TxMode::read && ctx.user) services_.activity_cache.bump(ctx.user->id);
+    if (services_.live && ctx.user)
+      for (const auto& message : ctx.announcements)
+        services_.live->publish(ctx.user->id,
+                                message.dump(-1, ' ', false, json::error_handler_t::replace));
     if (res.body) return respond(res.status, *res.body);
     auto out = respond(res.status, json());
-    if (!res.raw.empty()) {
-      out.body() = std::move(res.raw);
-      out.prepare_payload();
-    }
+    out.body() = std::move(res.raw);  // may be empty: "nothing" as a 200 answer
+    out.prepare_payload();
     return out;
   } catch (const ApiError& e) {
     if (e.keep_changes) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/activity_cache.hpp"
+#include "app/live_hub.hpp"
 #include "app/outbox.hpp"
 #include "app/store.hpp"
 #include "auth/captcha.hpp"
@@ -39,6 +40,7 @@ struct Services {
   LocalCaptcha* local_captcha;  // null when another verifier is plugged in
   Outbox& outbox;
   ActivityCache& activity_cache;
+  LiveHub* live = nullptr;  // null: changes are announced to no one
 };
 
 struct Response {
@@ -84,6 +86,8 @@ class Context {
   // The user's activity-cache version, read before the request's transaction began.
   std::uint64_t cache_version = 0;
   TxMode tx_mode = TxMode::read;
+  // Live messages for the user's sockets, sent only once the request's changes are committed.
+  std::vector<json> announcements;
 
   // The body as a JSON object; malformed JSON or another type is a 400.
   const json& body();
@@ -115,6 +119,11 @@ void add_account_routes(std::vector<Route>& routes);
 void add_area_routes(std::vector<Route>& routes);
 void add_activity_routes(std::vector<Route>& routes);
 void add_tile_routes(std::vector<Route>& routes);
+void add_tracking_routes(std::vector<Route>& routes);
+void add_statistics_routes(std::vector<Route>& routes);
+
+// The "current_state" message of the live channel for one user (read in its own transaction).
+std::string current_state_message(Services& services, Id user_id, std::int64_t now);
 
 // The REST API below "/api/": routing, authentication and the transaction around each request.
 // It knows nothing of sockets.

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "util/time.hpp"
+
 namespace velmora {
 
 namespace fs = std::filesystem;
@@ -95,7 +97,8 @@ std::optional<std::string> resolve_site_file(const std::string& root_text, std::
 
 App::App(api::Services& services, std::set<std::string> allowed_origins,
          std::optional<std::string> web_root)
-    : api_(services),
+    : services_(services),
+      api_(services),
       allowed_origins_(std::move(allowed_origins)),
       web_root_(std::move(web_root)) {}
 
@@ -105,6 +108,44 @@ void App::add_cors(const http::request_header<>& req,
   res.set(http::field::vary, "Origin");
   if (origin == req.end() || !allowed_origins_.count(std::string(origin->value()))) return;
   res.set(http::field::access_control_allow_origin, origin->value());
+}
+
+std::optional<http::response<http::string_body>> App::admit_live(const api::Request& req,
+                                                                 Id& user_id) {
+  std::string_view target = req.target();
+  auto qmark = target.find('?');
+  if (target.substr(0, qmark) != "/ws/time-tracking/")
+    return refuse(req, http::status::not_found, "Not found.");
+  auto origin = req.find(http::field::origin);
+  if (origin != req.end() && !allowed_origins_.count(std::string(origin->value())))
+    return refuse(req, http::status::forbidden, "This origin may not open the live channel.");
+  std::string token;
+  if (qmark != std::string_view::npos) {
+    std::string_view query = target.substr(qmark + 1);
+    std::size_t start = 0;
+    while (start <= query.size()) {
+      auto amp = query.find('&', start);
+      auto pair = query.substr(start, amp == std::string_view::npos ? amp : amp - start);
+      if (pair.substr(0, 6) == "token=") token = std::string(pair.substr(6));
+      if (amp == std::string_view::npos) break;
+      start = amp + 1;
+    }
+  }
+  auto claims = services_.signer.verify(token, now_millis() / 1000);
+  std::optional<Id> id;
+  if (claims && claims->value("type", "") == "access" && claims->contains("user_id") &&
+      (*claims)["user_id"].is_number_integer())
+    id = (*claims)["user_id"].get<Id>();
+  if (id) {
+    auto lease = services_.pool.acquire();
+    Store store(*lease);
+    if (!store.user(*id)) id.reset();
+  }
+  if (!id)
+    return refuse(req, http::status::unauthorized,
+                  "The live channel needs a valid access token; sign in again.");
+  user_id = *id;
+  return std::nullopt;
 }
 
 http::response<http::string_body> App::refuse(const http::request_header<>& header,

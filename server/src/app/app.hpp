@@ -24,10 +24,16 @@ class App {
                                            http::status status, const std::string& detail);
   void allow_origin(const std::string& origin) { allowed_origins_.insert(origin); }
 
+  // Whether a WebSocket upgrade may open the live channel: empty with `user_id` set when it may,
+  // else the refusal to send. Browsers must come from an allowed origin; other clients send none.
+  std::optional<http::response<http::string_body>> admit_live(const api::Request& req, Id& user_id);
+  api::Services& services() { return services_; }
+
  private:
   void add_cors(const http::request_header<>& req, http::response<http::string_body>& res) const;
   http::response<http::string_body> serve_static(const api::Request& req, std::string_view path);
 
+  api::Services& services_;
   api::Api api_;
   std::set<std::string> allowed_origins_;
   std::optional<std::string> web_root_;

@@ -435,6 +435,72 @@ Id Store::insert_time_entry(Id user_id, Id activity_id, std::int64_t start,
   return db_.last_insert_id();
 }
 
+namespace {
+constexpr const char* kEntryColumns =
+    "SELECT id, activity_id, start_time, end_time FROM time_entries ";
+TimeEntry read_entry(const db::Statement& r) {
+  return TimeEntry{r.int64(0), r.int64(1), r.int64(2), r.opt_int64(3)};
+}
+}  // namespace
+
+std::optional<TimeEntry> Store::running_entry(Id user_id) {
+  auto q =
+      db_.query(std::string(kEntryColumns) + "WHERE user_id = ? AND end_time IS NULL", user_id);
+  if (!q.next()) return std::nullopt;
+  return read_entry(q.row());
+}
+
+std::optional<TimeEntry> Store::time_entry(Id user_id, Id entry_id) {
+  auto q =
+      db_.query(std::string(kEntryColumns) + "WHERE user_id = ? AND id = ?", user_id, entry_id);
+  if (!q.next()) return std::nullopt;
+  return read_entry(q.row());
+}
+
+std::vector<TimeEntry> Store::entries_near(Id user_id, std::int64_t start, std::int64_t end) {
+  std::vector<TimeEntry> out;
+  auto q = db_.query(std::string(kEntryColumns) +
+                         "WHERE user_id = ? AND start_time <= ? AND (end_time IS NULL OR "
+                         "end_time >= ?) ORDER BY start_time, id",
+                     user_id, end, start);
+  while (q.next()) out.push_back(read_entry(q.row()));
+  return out;
+}
+
+std::vector<TimeEntry> Store::entries_between(Id user_id, std::optional<std::int64_t> start,
+                                              std::optional<std::int64_t> end,
+                                              std::optional<Id> activity_id) {
+  std::vector<TimeEntry> out;
+  auto q = db_.query(std::string(kEntryColumns) +
+                         "WHERE user_id = ? AND (? IS NULL OR start_time >= ?) AND "
+                         "(? IS NULL OR start_time < ?) AND (? IS NULL OR activity_id = ?) "
+                         "ORDER BY start_time, id",
+                     user_id, start, start, end, end, activity_id, activity_id);
+  while (q.next()) out.push_back(read_entry(q.row()));
+  return out;
+}
+
+void Store::update_time_entry(Id user_id, const TimeEntry& e, std::int64_t now) {
+  db_.run(
+      "UPDATE time_entries SET activity_id = ?, start_time = ?, end_time = ?, updated_at = ? "
+      "WHERE user_id = ? AND id = ?",
+      e.activity_id, e.start, e.end, now, user_id, e.id);
+}
+
+void Store::delete_time_entry(Id user_id, Id entry_id) {
+  db_.run("DELETE FROM time_entries WHERE user_id = ? AND id = ?", user_id, entry_id);
+}
+
+std::vector<Id> Store::recent_activity_ids(Id user_id, int limit) {
+  std::vector<Id> out;
+  auto q = db_.query(
+      "SELECT activity_id FROM time_entries WHERE user_id = ? GROUP BY activity_id "
+      "ORDER BY MAX(start_time) DESC LIMIT ?",
+      user_id, std::int64_t(limit));
+  while (q.next()) out.push_back(q->int64(0));
+  return out;
+}
+
 // ---- tiles
 
 std::vector<TilePosition> Store::tile_positions(Id user_id) {

@@ -33,6 +33,13 @@ struct Interval {
   std::optional<std::int64_t> end;
 };
 
+struct TimeEntry {
+  Id id = 0;
+  Id activity_id = 0;
+  std::int64_t start = 0;
+  std::optional<std::int64_t> end;  // empty while it runs
+};
+
 // The only place that speaks SQL. Every method that reads or changes user data takes the owner's
 // id and never touches rows of anyone else.
 class Store {
@@ -95,6 +102,19 @@ class Store {
   std::vector<Interval> intervals(Id user_id, std::int64_t start, std::int64_t end);
   Id insert_time_entry(Id user_id, Id activity_id, std::int64_t start,
                        std::optional<std::int64_t> end, std::int64_t now);
+  std::optional<TimeEntry> running_entry(Id user_id);
+  std::optional<TimeEntry> time_entry(Id user_id, Id entry_id);
+  // Entries that overlap [start, end) or touch it at either end, the running one included, in
+  // start order.
+  std::vector<TimeEntry> entries_near(Id user_id, std::int64_t start, std::int64_t end);
+  // Entries starting in [start, end), optionally of one activity, in start order.
+  std::vector<TimeEntry> entries_between(Id user_id, std::optional<std::int64_t> start,
+                                         std::optional<std::int64_t> end,
+                                         std::optional<Id> activity_id);
+  void update_time_entry(Id user_id, const TimeEntry& entry, std::int64_t now);
+  void delete_time_entry(Id user_id, Id entry_id);
+  // Activity ids by their latest start, newest first.
+  std::vector<Id> recent_activity_ids(Id user_id, int limit);
 
   // Tile positions
   std::vector<TilePosition> tile_positions(Id user_id);

@@ -3,6 +3,8 @@
 #include <boost/asio/strand.hpp>
 #include <iostream>
 
+#include "net/websocket_session.hpp"
+
 namespace velmora {
 
 HttpSession::HttpSession(tcp::socket&& socket, App& app, SessionLimits limits)
@@ -38,6 +40,22 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
     return do_close();
   }
   auto req = parser_->release();
+  if (websocket::is_upgrade(req)) {
+    Id user_id = 0;
+    std::optional<http::response<http::string_body>> refusal;
+    try {
+      refusal = app_.admit_live(req, user_id);
+    } catch (const std::exception& e) {
+      std::cerr << "velmora-server: live channel: " << e.what() << "\n";
+      refusal = app_.refuse(req, http::status::service_unavailable,
+                            "The live channel is not available right now. Try again.");
+    }
+    if (refusal) return send(std::move(*refusal));
+    // The socket leaves this session: from here on it speaks WebSocket.
+    std::make_shared<WebsocketSession>(stream_.release_socket(), app_.services(), user_id)
+        ->run(std::move(req));
+    return;
+  }
   http::response<http::string_body> res;
   try {
     res = app_.handle(req);

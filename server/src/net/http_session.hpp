@@ -22,7 +22,7 @@ struct SessionLimits {
 };
 
 // One HTTP connection: reads requests one at a time (keep-alive), hands each to the App and
-// writes its answer. A later upgrade to a WebSocket would take the stream from here.
+// writes its answer. An upgrade to the live channel hands the socket to a WebsocketSession.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(tcp::socket&& socket, App& app, SessionLimits limits);

@@ -156,3 +156,13 @@ DayBounds day_bounds(date::year_month_day day, std::string_view zone) {
 }
 
 }  // namespace velmora
+
+namespace velmora {
+
+std::string format_local_minute(Millis instant, std::string_view zone) {
+  auto tp = std::chrono::time_point_cast<std::chrono::minutes>(
+      date::sys_time<std::chrono::milliseconds>{std::chrono::milliseconds{instant}});
+  return date::format("%Y-%m-%d %H:%M", date::make_zoned(zone_or_utc(zone), tp));
+}
+
+}  // namespace velmora

@@ -38,4 +38,7 @@ struct DayBounds {
 };
 DayBounds day_bounds(date::year_month_day day, std::string_view zone);
 
+// "2025-03-10 09:05" in a zone, for messages a person reads.
+std::string format_local_minute(Millis instant, std::string_view zone);
+
 }  // namespace velmora
