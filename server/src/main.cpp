@@ -25,7 +25,8 @@ std::string default_data_dir() {
 
 // Creates one signed-up, onboarded account filled with load-test data, then returns.
 int seed_benchmark(const std::string& data_dir, const std::string& email,
-                   const std::string& password, const std::string& zone) {
+                   const std::string& password, const std::string& zone, int days,
+                   int entries_per_day) {
   db::Connection conn(prepare_data_dir(data_dir));
   db::migrate(conn);
   Store store(conn);
@@ -42,10 +43,10 @@ int seed_benchmark(const std::string& data_dir, const std::string& email,
   user.onboarding_completed = true;
   store.update_user(user, now);
   store.set_email_verified(id, now);
-  create_benchmark_data(store, user, now, 10, 200, 365);
+  create_benchmark_data(store, user, now, 10, 200, days, entries_per_day);
   tx.commit();
-  std::cout << "velmora-server: seeded " << email << " with 10 areas, 200 activities and a year "
-            << "of entries\n";
+  std::cout << "velmora-server: seeded " << email << " with 10 areas, 200 activities and " << days
+            << " days of " << entries_per_day << " entries\n";
   return 0;
 }
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   ServerConfig config;
   std::string cost = "interactive";
   std::string seed_email, seed_password, seed_zone;
+  int seed_days = 365, seed_entries = 10;
   po::options_description options("velmora-server: the local Velmora service\n\nOptions");
   // clang-format off
   options.add_options()
@@ -86,7 +88,11 @@ int main(int argc, char** argv) {
     ("seed-password", po::value(&seed_password)->default_value("benchmark-password"),
      "password of the --seed-benchmark account")
     ("seed-timezone", po::value(&seed_zone)->default_value("UTC"),
-     "time zone of the --seed-benchmark account");
+     "time zone of the --seed-benchmark account")
+    ("seed-days", po::value(&seed_days)->default_value(365),
+     "days of entries for the --seed-benchmark account, up to today")
+    ("seed-entries-per-day", po::value(&seed_entries)->default_value(10),
+     "back-to-back entries a day for the --seed-benchmark account (1 to 60)");
   // clang-format on
   po::variables_map vm;
   try {
@@ -126,7 +132,8 @@ int main(int argc, char** argv) {
   config.sample_data = !vm.count("no-sample-data");
   try {
     if (!seed_email.empty())
-      return seed_benchmark(config.data_dir, seed_email, seed_password, seed_zone);
+      return seed_benchmark(config.data_dir, seed_email, seed_password, seed_zone, seed_days,
+                            seed_entries);
     Server server(config);
     server.start();
     std::cout << "velmora-server listening on " << server.origin() << std::endl;

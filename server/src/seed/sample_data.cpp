@@ -115,7 +115,7 @@ void create_sample_data(Store& store, const User& user, std::int64_t now) {
 }
 
 void create_benchmark_data(Store& store, const User& user, std::int64_t now, int area_count,
-                           int activity_count, int days) {
+                           int activity_count, int days, int entries_per_day) {
   static const std::array<const char*, 10> colours = {"#3b82f6", "#22c55e", "#ec4899", "#f59e0b",
                                                       "#8b5cf6", "#ef4444", "#14b8a6", "#eab308",
                                                       "#6366f1", "#f97316"};
@@ -174,14 +174,17 @@ void create_benchmark_data(Store& store, const User& user, std::int64_t now, int
       activities.push_back(id);
     }
   }
-  // Ten back-to-back entries a day, each on another activity.
+  // Back-to-back entries, each on another activity: 50 minutes each, shorter when more than ten
+  // have to fit between 08:00 and 22:00.
+  entries_per_day = std::clamp(entries_per_day, 1, 60);
+  const std::int64_t length = std::min<std::int64_t>(50, 14 * 60 / entries_per_day) * kMinute;
   auto today = local_day(now, user.timezone);
   std::size_t next = 0;
   for (int back = days; back >= 0; --back) {
     auto day = date::year_month_day{date::sys_days{today} - date::days{back}};
     auto start = day_bounds(day, user.timezone).start + 8 * 60 * kMinute;
-    for (int k = 0; k < 10; ++k) {
-      std::int64_t end = start + 50 * kMinute;
+    for (int k = 0; k < entries_per_day; ++k) {
+      std::int64_t end = start + length;
       if (end > now) break;
       store.insert_time_entry(user.id, activities[next++ % activities.size()], start, end, now);
       start = end;
