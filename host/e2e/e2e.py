@@ -17,6 +17,8 @@ Scenarios:
                  full screen reach the native window (xprop), the capability refuses what it
                  does not grant, event payloads arrive intact, and a remote frame inside the
                  app's page has no way to the host
+  theme-sync     switching the web client's colour theme (the stored choice, as the theme
+                 setting does) switches the native window's theme through HostThemeSync
   sign-in-window open_oauth_webview on a remote page served here: a 500 x 700 window titled as
                  asked, no bridge on the remote page, provider navigations load, the redirect to
                  the prefix is reported with its whole URL and never loaded, the label is taken
@@ -195,6 +197,9 @@ class WebDriver:
         answer = self.request("POST", f"/session/{self.session}/execute/async",
                               {"script": script, "args": list(args)})
         return answer["value"]
+
+    def refresh(self):
+        self.request("POST", f"/session/{self.session}/refresh", {})
 
     def end_session(self):
         self.request("DELETE", f"/session/{self.session}")
@@ -561,8 +566,8 @@ def scenario_bridge(desktop):
         for value in ("dark", "light"):
             answer = invoke(driver, "plugin:window|set_theme", {"label": "main", "value": value})
             check(answer == {"ok": True, "value": None}, f"set_theme {value}: {answer}")
-            wait_for(f"the native window to take the {value} theme", lambda: (value == "dark") == (
-                '"dark"' in window_property(desktop, window, "_GTK_THEME_VARIANT")), 10)
+            wait_for(f"the native window to take the {value} theme",
+                     lambda: native_theme_is_dark(desktop, window) == (value == "dark"), 10)
 
         for value in (True, False):
             answer = invoke(driver, "plugin:window|set_fullscreen",
@@ -607,6 +612,23 @@ def scenario_bridge(desktop):
         check(not port_is_listening(21849), "a remote frame started the sign-in listener")
     finally:
         remote.close()
+
+
+def native_theme_is_dark(desktop, window):
+    return '"dark"' in window_property(desktop, window, "_GTK_THEME_VARIANT")
+
+
+def scenario_theme_sync(desktop):
+    driver = WebDriver(desktop)
+    driver.new_session()
+    wait_for_app_page(driver)
+    window = main_window(desktop)
+    for choice in ("dark", "light", "dark"):
+        driver.execute("localStorage.setItem('theme', arguments[0]);", choice)
+        driver.refresh()
+        wait_for_app_page(driver)
+        wait_for(f"the native window to follow the {choice} theme",
+                 lambda: native_theme_is_dark(desktop, window) == (choice == "dark"), 10)
 
 
 def scenario_sign_in_window(desktop):
@@ -689,6 +711,7 @@ SCENARIOS = {
     "no-display": scenario_no_display,
     "bridge": scenario_bridge,
     "sign-in-window": scenario_sign_in_window,
+    "theme-sync": scenario_theme_sync,
 }
 
 
