@@ -132,6 +132,28 @@ TEST_F(Live, RefusesUpgradesWithoutAValidTokenOrFromForeignOrigins) {
   EXPECT_TRUE(allowed.open());
 }
 
+// A client that stops reading is cut off once its queue is full; the user's other socket keeps
+// getting every message meanwhile.
+TEST_F(Live, ASocketThatStopsReadingIsClosedWithoutHoldingUpTheOthers) {
+  LiveClient slow(port(), me_.access, "", 4096), fast(port(), me_.access);
+  ASSERT_TRUE(slow.open() && fast.open());
+  slow.drain();
+  fast.drain();
+  // Long names make long messages, so the socket buffers fill after fewer changes.
+  std::string long_name(200, 'x');
+  Id big = c_->post("/api/activities/", {{"name", long_name}}, me_.access).body_json()["id"];
+  const int changes = 1500;
+  for (int i = 0; i < changes; ++i) {
+    auto res = c_->post("/api/time-tracking/start/", {{"activity_id", i % 2 ? activity_ : big}},
+                        me_.access);
+    ASSERT_EQ(res.status, 201) << res.body;
+  }
+  EXPECT_EQ(fast.drain().size(), std::size_t(changes));
+  int received = 0;
+  while (!slow.next().is_null()) ++received;
+  EXPECT_LT(received, changes);
+}
+
 TEST(LiveTokens, AnExpiredTokenIsRefusedAndAFreshOneConnects) {
   TestServer server([](ServerConfig& c) { c.access_ttl_seconds = 1; });
   auto c = server.client();

@@ -17,11 +17,15 @@ namespace velmora::test {
 // fails the test instead of hanging it.
 class LiveClient {
  public:
-  LiveClient(unsigned short port, const std::string& token, const std::string& origin = "")
+  // `receive_buffer` shrinks the socket's receive buffer (before connecting), for a slow reader.
+  LiveClient(unsigned short port, const std::string& token, const std::string& origin = "",
+             int receive_buffer = 0)
       : ws_(ioc_) {
     namespace net = boost::asio;
-    net::ip::tcp::resolver resolver(ioc_);
-    net::connect(ws_.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+    ws_.next_layer().open(net::ip::tcp::v4());
+    if (receive_buffer > 0)
+      ws_.next_layer().set_option(net::socket_base::receive_buffer_size(receive_buffer));
+    ws_.next_layer().connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     timeval tv{5, 0};
     ::setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     if (!origin.empty())
