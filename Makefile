@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: run test build bench deps clean web host dev format lint
+.PHONY: run test build bench deps clean web host dev format lint fuzz
 
 deps:
 	@scripts/install-deps.sh
@@ -27,6 +27,10 @@ test: build
 
 bench: build
 	@scripts/bench.sh
+
+# Long fuzzing session of every parser that reads outside input (FUZZ_SECONDS, FUZZ_JOBS).
+fuzz: build
+	@host/fuzz/run-long.sh $(BUILD_DIR)
 
 # Host development mode: the page comes from the Vite dev server (npm run dev, port 3002).
 dev: deps

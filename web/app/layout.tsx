@@ -5,6 +5,7 @@ import { ErrorBoundary } from '@/components/frame/error-boundary';
 import { GlobalErrorHandler } from '@/components/frame/global-error-handler';
 import { GoogleProvider } from '@/components/frame/google-provider';
 import { PageVisibilityProvider } from '@/components/frame/page-visibility-provider';
+import { HostThemeSync } from '@/components/host-bridge';
 import { DesktopAppShell } from '@/components/navigation/desktop-app-shell';
 import { DesktopSidebar } from '@/components/navigation/desktop-sidebar';
 import { ThemeProvider } from '@/components/theme/theme-provider';
@@ -32,7 +33,7 @@ export default function Layout() {
                   <ErrorBoundary>
                     <TooltipProvider delayDuration={300}>
                       <AnalyticsTag />
-                      {/* NOTE: HostThemeSync joins here, beside the sidebar. */}
+                      <HostThemeSync />
                       <DesktopSidebar />
                       <DesktopAppShell>
                         <Outlet />
