@@ -178,5 +178,18 @@ TEST_F(Live, ClearingAllDataTellsOpenScreens) {
   EXPECT_TRUE(got[1]["entry"].is_null());
 }
 
+TEST_F(Live, DeletingAnActivityWithItsEntriesTellsOpenScreens) {
+  LiveClient socket(port(), me_.access);
+  ASSERT_TRUE(socket.open());
+  socket.drain();
+  c_->post("/api/time-tracking/start/", {{"activity_id", activity_}}, me_.access);
+  EXPECT_EQ(
+      c_->del("/api/activities/" + std::to_string(activity_) + "/?force=true", me_.access).status,
+      204);
+  auto got = socket.drain();
+  ASSERT_EQ(types(got), (std::vector<std::string>{"tracking_started", "current_state"}));
+  EXPECT_TRUE(got[1]["entry"].is_null());
+}
+
 }  // namespace
 }  // namespace velmora::test

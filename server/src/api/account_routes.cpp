@@ -378,7 +378,7 @@ Response clear_all_data(Context& ctx) {
   require_confirmation(ctx);
   ctx.store.clear_user_data(ctx.me().id);
   // Open screens drop a timer that no longer exists.
-  ctx.announcements.push_back({{"type", "current_state"}, {"entry", nullptr}});
+  ctx.announcements.push_back(current_state(ctx));
   return Response::no_content();
 }
 

@@ -175,6 +175,8 @@ Response remove(Context& ctx) {
                     {"time_entry_count", entries}}};
   }
   ctx.store.delete_activity(ctx.me().id, a.id, ctx.now);
+  // Its entries went with it, perhaps the running one: open screens read the state again.
+  if (entries > 0) ctx.announcements.push_back(current_state(ctx));
   return Response::no_content();
 }
 

@@ -122,7 +122,9 @@ void add_tile_routes(std::vector<Route>& routes);
 void add_tracking_routes(std::vector<Route>& routes);
 void add_statistics_routes(std::vector<Route>& routes);
 
-// The "current_state" message of the live channel for one user (read in its own transaction).
+// The "current_state" message of the live channel, read within the request's transaction.
+json current_state(Context& ctx);
+// The same for one user, read in its own transaction.
 std::string current_state_message(Services& services, Id user_id, std::int64_t now);
 
 // The REST API below "/api/": routing, authentication and the transaction around each request.

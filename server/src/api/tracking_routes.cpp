@@ -458,6 +458,12 @@ Response create_entry(Context& ctx) {
 
 }  // namespace
 
+json current_state(Context& ctx) {
+  auto running = ctx.store.running_entry(ctx.me().id);
+  return {{"type", "current_state"},
+          {"entry", running ? entry_json(ctx, *running) : json(nullptr)}};
+}
+
 std::string current_state_message(Services& services, Id user_id, std::int64_t now) {
   (void)now;
   auto lease = services.pool.acquire();
