@@ -251,6 +251,35 @@ TEST_F(Tracking, AdjustBoundary) {
   }
 }
 
+TEST_F(Tracking, TheRunningEntryKeepsItsOpenEndThroughCorrections) {
+  auto started = post("start/", {{"activity_id", ids_["B"]}}).body_json();
+  Id running = started["id"];
+  auto start = *parse_instant(started["start_time"].get<std::string>());
+  // A finished entry of A right before it: replacing the running entry's activity with A merges
+  // them, and the merged entry still runs.
+  auto made = post("create-entry/", {{"activity_id", ids_["A"]},
+                                     {"start_time", format_instant(start - 3600000)},
+                                     {"end_time", format_instant(start)}});
+  ASSERT_EQ(made.status, 201) << made.body;
+  EXPECT_EQ(
+      post("adjust-boundary/",
+           {{"entry_id", running}, {"boundary", "end"}, {"new_time", format_instant(start + 1)}})
+          .status,
+      400);
+  auto res = post("replace-activity/", {{"entry_id", running}, {"new_activity_id", ids_["A"]}});
+  ASSERT_EQ(res.status, 200) << res.body;
+  EXPECT_EQ(res.body_json()["merged_entry_ids"], json({made.body_json()["entry"]["id"]}));
+  EXPECT_TRUE(res.body_json()["entry"]["is_active"]);
+  EXPECT_EQ(res.body_json()["entry"]["start_time"], format_instant(start - 3600000));
+  EXPECT_EQ(c_->get("/api/time-tracking/current/", account_.access).body_json()["id"], running);
+  // Nothing may be created over the running entry.
+  auto over = post("create-entry/", {{"activity_id", ids_["C"]},
+                                     {"start_time", format_instant(start - 60000)},
+                                     {"end_time", format_instant(start + 1)}});
+  EXPECT_EQ(over.status, 400);
+  EXPECT_NE(over.body.find("still runs"), std::string::npos) << over.body;
+}
+
 TEST_F(Tracking, ReplaceActivityMergesTouchingEntriesOfTheSameActivity) {
   Id a1 = entry("A", "09:00", "10:00");
   Id b = entry("B", "10:00", "11:00");
