@@ -213,7 +213,10 @@ class WebDriver:
 
 
 def wait_for_app_page(driver):
-    """Waits until the web client has rendered into #root; returns what the page reports."""
+    """Waits until the web client shows something in #root; returns what the page reports.
+
+    "/" renders an empty frame while the session restore decides where to go, so a page only
+    counts once it has visible text."""
     probe = """
       const root = document.getElementById('root');
       return {ready: document.readyState, title: document.title, href: location.href,
@@ -222,7 +225,7 @@ def wait_for_app_page(driver):
     """
     return wait_for("the web client to render",
                     lambda: (lambda page: page if page["ready"] == "complete" and
-                             page["rendered"] > 0 else None)(driver.execute(probe)), 45,
+                             page["rendered"] > 0 and page["text"].strip() else None)(driver.execute(probe)), 45,
                     interval=0.25)
 
 

@@ -184,7 +184,9 @@ describe('while the session is restored', () => {
     storeExpiredSession();
     const refresh = deferred<Response>();
     renderApp(path, { service: () => refresh.promise });
-    expect(await screen.findByText(text)).toBeInTheDocument();
+    // The guard shows its text only once the route's page module has loaded; a cold test
+    // worker can take longer than the default second for that.
+    expect(await screen.findByText(text, {}, { timeout: 5000 })).toBeInTheDocument();
     refresh.resolve(jsonResponse(401, { detail: 'Token is invalid' }));
   });
 

@@ -4,7 +4,6 @@ import { ApiError } from '@/core/api-client';
 
 import { signInErrorsFrom, signUpErrorsFrom, validateSignIn, validateSignUp } from './validation';
 
-
 describe('validateSignIn', () => {
   it.each([
     ['', 'pw', { email: 'Email is required' }],
