@@ -9,10 +9,17 @@ import { HostThemeSync } from '@/components/host-bridge';
 import { DesktopAppShell } from '@/components/navigation/desktop-app-shell';
 import { DesktopSidebar } from '@/components/navigation/desktop-sidebar';
 import { ThemeProvider } from '@/components/theme/theme-provider';
+import { TimeTrackingProvider, useTimeTracking } from '@/components/time-tracking';
 import { ToastProvider } from '@/components/toast/toast-provider';
 import { DialogProvider } from '@/components/ui/dialog-registry';
 import { TooltipProvider } from '@/components/ui/tooltip';
 import { AuthProvider } from '@/core/auth-provider';
+
+/** The sidebar's running dot follows the one running timer. */
+function TrackingSidebar() {
+  const { currentEntry } = useTimeTracking();
+  return <DesktopSidebar isTracking={currentEntry !== null} />;
+}
 
 /**
  * The frame every screen renders inside. The order of the providers is fixed: each may use the
@@ -25,23 +32,23 @@ export default function Layout() {
         <PageVisibilityProvider>
           <GoogleProvider>
             <AuthProvider>
-              {/* NOTE: TimeTrackingProvider goes here, between the session and the toasts; it
-                  also feeds DesktopSidebar's isTracking. */}
-              <ToastProvider>
-                {/* NOTE: ResendVerificationProvider goes here, inside the toasts it uses. */}
-                <DialogProvider>
-                  <ErrorBoundary>
-                    <TooltipProvider delayDuration={300}>
-                      <AnalyticsTag />
-                      <HostThemeSync />
-                      <DesktopSidebar />
-                      <DesktopAppShell>
-                        <Outlet />
-                      </DesktopAppShell>
-                    </TooltipProvider>
-                  </ErrorBoundary>
-                </DialogProvider>
-              </ToastProvider>
+              <TimeTrackingProvider>
+                <ToastProvider>
+                  {/* NOTE: ResendVerificationProvider goes here, inside the toasts it uses. */}
+                  <DialogProvider>
+                    <ErrorBoundary>
+                      <TooltipProvider delayDuration={300}>
+                        <AnalyticsTag />
+                        <HostThemeSync />
+                        <TrackingSidebar />
+                        <DesktopAppShell>
+                          <Outlet />
+                        </DesktopAppShell>
+                      </TooltipProvider>
+                    </ErrorBoundary>
+                  </DialogProvider>
+                </ToastProvider>
+              </TimeTrackingProvider>
             </AuthProvider>
           </GoogleProvider>
         </PageVisibilityProvider>

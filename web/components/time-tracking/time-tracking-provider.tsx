@@ -1,0 +1,308 @@
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from 'react';
+
+import { apiClient, isSessionExpiredError } from '@/core/api-client';
+import { useAuth } from '@/core/auth-provider';
+import { dataStore } from '@/core/data-store';
+import { useLiveChannel, type LiveChannelEnvironment, type LiveMessage } from '@/core/live-channel';
+import type { TimeEntry } from '@/core/records';
+
+import { haptics } from './haptics';
+import { applyLiveMessage, secondsToCredit, type TrackingState } from './live-messages';
+
+export const RE_READ_DELAY_MS = 500;
+export const POLL_PERIOD_MS = 15_000;
+
+export interface TimeTrackingContextValue extends TrackingState {
+  startTracking: (activityId: number) => Promise<void>;
+  switchTracking: (activityId: number) => Promise<void>;
+  stopTracking: () => Promise<void>;
+  deleteTimeEntry: (entryId: number) => Promise<void>;
+  refreshCurrentTracking: () => Promise<void>;
+  clearError: () => void;
+  refreshNotification: () => void;
+}
+
+type TrackingApi = Pick<
+  typeof apiClient,
+  'startTracking' | 'switchTracking' | 'stopTracking' | 'deleteTimeEntry' | 'getCurrentTracking'
+>;
+type TrackingStore = Pick<
+  typeof dataStore,
+  'invalidateDateCache' | 'fetchActivities' | 'addTrackedTimeToActivity' | 'fetchTimeEntriesByDate'
+>;
+
+const TimeTrackingContext = createContext<TimeTrackingContextValue | null>(null);
+
+const INITIAL_STATE: TrackingState = {
+  currentEntry: null,
+  isLoading: true,
+  error: null,
+  isWebSocketConnected: false,
+};
+
+function messageOf(error: unknown, fallback: string): string {
+  return error instanceof Error && error.message ? error.message : fallback;
+}
+
+function sameEntry(a: TimeEntry | null, b: TimeEntry | null): boolean {
+  if (!a || !b) return a === b;
+  return (
+    a.id === b.id &&
+    a.is_active === b.is_active &&
+    a.activity_id === b.activity_id &&
+    a.start_time === b.start_time &&
+    a.end_time === b.end_time
+  );
+}
+
+export interface TimeTrackingProviderProps {
+  children: ReactNode;
+  api?: TrackingApi;
+  store?: TrackingStore;
+  channelEnvironment?: LiveChannelEnvironment;
+}
+
+/** The one owner of the running entry; every screen reads it through `useTimeTracking`. */
+export function TimeTrackingProvider({
+  children,
+  api = apiClient,
+  store = dataStore,
+  channelEnvironment,
+}: TimeTrackingProviderProps) {
+  const { isAuthenticated } = useAuth();
+  const [state, setRenderedState] = useState<TrackingState>(INITIAL_STATE);
+  // Every update is a function of the latest state, kept here so that a live message's side
+  // effects can be decided at once rather than whenever React runs the updater.
+  const latest = useRef<TrackingState>(INITIAL_STATE);
+  const setState = useCallback((next: TrackingState | ((s: TrackingState) => TrackingState)) => {
+    const value = typeof next === 'function' ? next(latest.current) : next;
+    if (value === latest.current) return;
+    latest.current = value;
+    setRenderedState(value);
+  }, []);
+
+  const refreshCaches = useCallback(() => {
+    store.invalidateDateCache();
+    store.fetchActivities(true).catch(() => undefined);
+  }, [store]);
+
+  const onMessage = useCallback(
+    (message: LiveMessage) => {
+      const result = applyLiveMessage(latest.current, message);
+      setState(result.state);
+      for (const entry of result.credit) {
+        const seconds = secondsToCredit(entry);
+        if (seconds !== null) store.addTrackedTimeToActivity(entry.activity_id, seconds);
+      }
+      if (result.refresh) refreshCaches();
+    },
+    [store, refreshCaches, setState],
+  );
+
+  const channel = useLiveChannel({ onMessage, enabled: isAuthenticated }, channelEnvironment);
+
+  useEffect(() => {
+    setState((s) =>
+      s.isWebSocketConnected === channel.isConnected
+        ? s
+        : { ...s, isWebSocketConnected: channel.isConnected },
+    );
+  }, [channel.isConnected, setState]);
+
+  // Sign-in loads the running entry once; sign-out clears everything.
+  useEffect(() => {
+    if (!isAuthenticated) {
+      setState({ currentEntry: null, isLoading: false, error: null, isWebSocketConnected: false });
+      return;
+    }
+    let cancelled = false;
+    api.getCurrentTracking().then(
+      (entry) => {
+        if (!cancelled) setState((s) => ({ ...s, currentEntry: entry, isLoading: false }));
+      },
+      () => {
+        if (cancelled) return;
+        console.warn('TimeTracking: Failed to load current tracking (backend may not be running)');
+        setState((s) => ({ ...s, currentEntry: null, isLoading: false, error: null }));
+      },
+    );
+    return () => {
+      cancelled = true;
+    };
+  }, [isAuthenticated, api, setState]);
+
+  const running = isAuthenticated && state.currentEntry?.is_active === true;
+  useEffect(() => {
+    if (!running) return;
+    const timer = setInterval(() => {
+      api.getCurrentTracking().then(
+        (entry) =>
+          setState((s) => (sameEntry(s.currentEntry, entry) ? s : { ...s, currentEntry: entry })),
+        () => undefined,
+      );
+    }, POLL_PERIOD_MS);
+    return () => clearInterval(timer);
+  }, [running, api, setState]);
+
+  useEffect(() => {
+    if (!isAuthenticated) return;
+    const onVisibility = () => {
+      if (document.visibilityState !== 'visible') return;
+      store
+        .fetchTimeEntriesByDate(new Date().toISOString().slice(0, 10), true)
+        .catch(() => undefined);
+      api.getCurrentTracking().then(
+        (entry) => setState((s) => ({ ...s, currentEntry: entry, error: null })),
+        () => undefined,
+      );
+    };
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => document.removeEventListener('visibilitychange', onVisibility);
+  }, [isAuthenticated, api, store, setState]);
+
+  const reRead = useCallback(() => {
+    setTimeout(() => {
+      api.getCurrentTracking().then(
+        (entry) => setState((s) => ({ ...s, currentEntry: entry })),
+        () => undefined,
+      );
+    }, RE_READ_DELAY_MS);
+  }, [api, setState]);
+
+  /** Runs a user operation: the failure text goes to `error`, a session expiry is swallowed. */
+  const guarded = useCallback(
+    async (fallback: string, run: () => Promise<void>, busy: boolean): Promise<void> => {
+      if (busy) setState((s) => ({ ...s, isLoading: true, error: null }));
+      try {
+        await run();
+      } catch (error) {
+        if (isSessionExpiredError(error)) {
+          if (busy) setState((s) => ({ ...s, isLoading: false }));
+          return;
+        }
+        setState((s) => ({
+          ...s,
+          ...(busy ? { isLoading: false } : {}),
+          error: messageOf(error, fallback),
+        }));
+        throw error;
+      }
+    },
+    [setState],
+  );
+
+  const startTracking = useCallback(
+    (activityId: number) =>
+      guarded(
+        'Failed to start tracking',
+        async () => {
+          const entry = await api.startTracking(activityId);
+          haptics.medium();
+          setState((s) => ({ ...s, currentEntry: entry, isLoading: false }));
+          reRead();
+        },
+        true,
+      ),
+    [api, guarded, reRead, setState],
+  );
+
+  const switchTracking = useCallback(
+    (activityId: number) =>
+      guarded(
+        'Failed to switch tracking',
+        async () => {
+          const result = await api.switchTracking(activityId);
+          haptics.medium();
+          setState((s) => ({ ...s, currentEntry: result.new_entry, isLoading: false }));
+          reRead();
+        },
+        true,
+      ),
+    [api, guarded, reRead, setState],
+  );
+
+  const stopTracking = useCallback(
+    () =>
+      guarded(
+        'Failed to stop tracking',
+        async () => {
+          await api.stopTracking();
+          haptics.success();
+          setState((s) => ({ ...s, currentEntry: null, isLoading: false }));
+        },
+        true,
+      ),
+    [api, guarded, setState],
+  );
+
+  const deleteTimeEntry = useCallback(
+    (entryId: number) =>
+      guarded(
+        'Failed to delete time entry',
+        async () => {
+          await api.deleteTimeEntry(entryId);
+          setState((s) =>
+            s.currentEntry?.id === entryId ? { ...s, currentEntry: null, error: null } : s,
+          );
+        },
+        false,
+      ),
+    [api, guarded, setState],
+  );
+
+  const refreshCurrentTracking = useCallback(
+    () =>
+      guarded(
+        'Failed to refresh tracking state',
+        async () => {
+          const entry = await api.getCurrentTracking();
+          setState((s) => ({ ...s, currentEntry: entry, error: null }));
+        },
+        false,
+      ),
+    [api, guarded, setState],
+  );
+
+  const clearError = useCallback(() => setState((s) => ({ ...s, error: null })), [setState]);
+  const refreshNotification = useCallback(() => undefined, []);
+
+  const value = useMemo<TimeTrackingContextValue>(
+    () => ({
+      ...state,
+      startTracking,
+      switchTracking,
+      stopTracking,
+      deleteTimeEntry,
+      refreshCurrentTracking,
+      clearError,
+      refreshNotification,
+    }),
+    [
+      state,
+      startTracking,
+      switchTracking,
+      stopTracking,
+      deleteTimeEntry,
+      refreshCurrentTracking,
+      clearError,
+      refreshNotification,
+    ],
+  );
+
+  return <TimeTrackingContext.Provider value={value}>{children}</TimeTrackingContext.Provider>;
+}
+
+export function useTimeTracking(): TimeTrackingContextValue {
+  const value = useContext(TimeTrackingContext);
+  if (!value) throw new Error('useTimeTracking must be used within a TimeTrackingProvider');
+  return value;
+}
