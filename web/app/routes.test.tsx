@@ -194,6 +194,9 @@ describe('while the session is restored', () => {
     storeExpiredSession();
     const refresh = deferred<Response>();
     const { router, container } = renderApp('/', { service: () => refresh.promise });
+    // The router draws nothing until the start page's module has loaded; only then does an
+    // empty frame mean the page is waiting for the restore.
+    await waitFor(() => expect(container.querySelector('main')).not.toBeNull());
     await new Promise((done) => setTimeout(done, 20));
     expect(router.state.location.pathname).toBe('/');
     expect(container.querySelector('main')).toBeEmptyDOMElement();
