@@ -1,0 +1,40 @@
+export {
+  AreaStripe,
+  areaStripeBackground,
+  RUNNING_STRIPE_COLOR,
+  UNKNOWN_AREA_COLOR,
+} from './area-stripe';
+export {
+  formatClock,
+  formatGoalMinutes,
+  formatTrackedDuration,
+  GOAL_COLORS,
+  goalProgress,
+  goalTargetForDate,
+  type GoalProgress,
+  type GoalStatus,
+} from './goal';
+export { GoalPill, GoalTypeIcon, type GoalPillProps } from './goal-pill';
+export {
+  REDUCED_ANIMATIONS_CLASS,
+  REDUCED_ANIMATIONS_KEY,
+  useReducedAnimations,
+  useReducedAnimationsFlag,
+  type ReducedAnimations,
+} from './reduced-animations';
+export {
+  advanceTrackedTime,
+  INITIAL_TRACKED_TIME,
+  MIN_FROZEN_SECONDS,
+  runningStart,
+  trackedTimeSeconds,
+  useTrackedSeconds,
+  type TrackedTimeInput,
+  type TrackedTimeState,
+  type UseTrackedSecondsOptions,
+} from './tracked-time';
+export {
+  TrackedTimeBadge,
+  TrackedTimeDisplay,
+  type TrackedTimeBadgeProps,
+} from './tracked-time-badge';
