@@ -1,0 +1,296 @@
+import {
+  memo,
+  type CSSProperties,
+  type MouseEvent as ReactMouseEvent,
+  type TouchEvent as ReactTouchEvent,
+} from 'react';
+
+import { ActivityIcon } from '@/components/activity-icon';
+import {
+  formatClock,
+  formatGoalMinutes,
+  GOAL_COLORS,
+  goalProgress,
+  goalTargetForDate,
+  GoalTypeIcon,
+  trackedTimeSeconds,
+  useTrackedSeconds,
+  type GoalProgress,
+} from '@/components/track';
+import { cn } from '@/components/ui/cn';
+import type { Activity, GoalType } from '@/core/records';
+
+import { goalFill } from './grid-layout';
+
+/** Inner dimensions of a tile scaled to its size, in whole pixels. */
+export function tileMetrics(size: number, fullscreen: boolean) {
+  const k = size / 100;
+  const px = (value: number) => Math.round(value * k);
+  return {
+    iconBox: px(32),
+    padding: px(6),
+    rowHeight: px(20),
+    targetText: px(10),
+    goalIcon: px(14),
+    timeText: px(14),
+    nameText: fullscreen ? 14 : px(14),
+    dot: px(8),
+  };
+}
+
+const GOAL_ICON_COLORS: Record<GoalType, string> = {
+  maximum: 'text-red-500',
+  minimum: 'text-green-600 dark:text-green-400',
+  exact: 'text-amber-500',
+};
+
+const TIME_COLORS: Record<GoalProgress['status'], string> = {
+  success: 'text-[#15803d] dark:text-[#86efac]',
+  warning: 'text-[#a16207] dark:text-[#fde047]',
+  danger: 'text-[#dc2626] dark:text-[#fca5a5]',
+};
+
+/** Where the five bubbles of a running tile start, how long they take and how big they are. */
+const BUBBLES = [
+  { left: '20%', delay: 0, duration: 2, size: 3 },
+  { left: '50%', delay: 0.5, duration: 1.8, size: 2 },
+  { left: '75%', delay: 1, duration: 2.2, size: 2.5 },
+  { left: '35%', delay: 0.3, duration: 1.9, size: 2 },
+  { left: '60%', delay: 0.8, duration: 2.1, size: 2 },
+] as const;
+
+/** The activity's icon centred in a box of `box` pixels. */
+export function TileIcon({ activity, box }: { activity: Activity; box: number }) {
+  return (
+    <span
+      className="flex shrink-0 items-center justify-center leading-none"
+      style={{ width: box, height: box }}
+    >
+      <ActivityIcon icon={activity.icon} color={activity.icon_color} size={box} view="tile" />
+    </span>
+  );
+}
+
+interface GoalState {
+  target: number;
+  goalType: GoalType;
+  progress: GoalProgress;
+}
+
+function goalState(activity: Activity, seconds: number): GoalState | null {
+  const goal = activity.goal;
+  const target = goalTargetForDate(goal, new Date());
+  if (!goal || target === null) return null;
+  const progress = goalProgress(seconds / 60, target, goal.goalType);
+  return progress.applies ? { target, goalType: goal.goalType, progress } : null;
+}
+
+function GoalFillLayer({
+  goal,
+  running,
+  bubbles,
+}: {
+  goal: GoalState | null;
+  running: boolean;
+  bubbles: boolean;
+}) {
+  const fill = goalFill(goal?.progress ?? null, running);
+  const color = goal ? GOAL_COLORS[goal.progress.status] : GOAL_COLORS.none;
+  return (
+    <span
+      aria-hidden="true"
+      data-slot="goal-fill"
+      className="pointer-events-none absolute inset-x-0 bottom-0 transition-[height] duration-700 ease-out"
+      style={{ height: `calc(${fill.percent}% + 4px)` }}
+    >
+      <span
+        className={cn('absolute inset-0', running && 'tile-wave')}
+        style={{ background: color, opacity: fill.opacity }}
+      />
+      {running &&
+        bubbles &&
+        BUBBLES.map((bubble) => (
+          <span
+            key={bubble.left}
+            className="tile-bubble"
+            style={{
+              left: bubble.left,
+              width: bubble.size,
+              height: bubble.size,
+              animationDelay: `${bubble.delay}s`,
+              animationDuration: `${bubble.duration}s`,
+            }}
+          />
+        ))}
+    </span>
+  );
+}
+
+export interface ActivityTileProps {
+  activity: Activity;
+  running: boolean;
+  /** Start of the running entry's part of today; only the running tile gets one. */
+  start: string | null;
+  size: number;
+  fullscreen: boolean;
+  /** The tile is being dragged: it stays in place, faded, while its copy follows the pointer. */
+  lifted: boolean;
+  tourMark: string;
+  reducedAnimations: boolean;
+  onActivate: (activityId: number) => void;
+  onPress: (activityId: number, event: ReactMouseEvent<HTMLElement>) => void;
+  onTouch: (activityId: number, event: ReactTouchEvent<HTMLElement>) => void;
+}
+
+/** One activity of the grid: a click starts, switches or stops it; a drag moves it. */
+export const ActivityTile = memo(function ActivityTile({
+  activity,
+  running,
+  start,
+  size,
+  fullscreen,
+  lifted,
+  tourMark,
+  reducedAnimations,
+  onActivate,
+  onPress,
+  onTouch,
+}: ActivityTileProps) {
+  const seconds = useTrackedSeconds({
+    serverSeconds: trackedTimeSeconds(activity.todayTrackedTime),
+    running,
+    start,
+    followDay: false,
+  });
+  const goal = goalState(activity, seconds);
+  const m = tileMetrics(size, fullscreen);
+  const showTime = seconds > 0 || goal !== null;
+
+  return (
+    <button
+      type="button"
+      title={activity.name}
+      aria-pressed={running}
+      data-tour={tourMark}
+      data-activity-id={activity.id}
+      data-running={running ? 'true' : undefined}
+      draggable={false}
+      onClick={() => onActivate(activity.id)}
+      onMouseDown={(event) => onPress(activity.id, event)}
+      onTouchStart={(event) => onTouch(activity.id, event)}
+      onContextMenu={(event) => event.preventDefault()}
+      className={cn(
+        'group relative flex cursor-pointer flex-col overflow-hidden rounded-xl border bg-card text-card-foreground shadow-xs select-none',
+        'transition-[transform,opacity,box-shadow,border-color] duration-150 [-webkit-touch-callout:none]',
+        'outline-none hover:border-primary/40 hover:shadow-md focus-visible:ring-[3px] focus-visible:ring-ring/45',
+        running ? 'border-red-500/60' : 'border-border',
+        lifted && 'scale-90 opacity-40',
+      )}
+      style={{ width: size, height: size, padding: m.padding } satisfies CSSProperties}
+    >
+      <GoalFillLayer goal={goal} running={running} bubbles={!reducedAnimations} />
+      {running && (
+        <span
+          aria-hidden="true"
+          className="tile-ring pointer-events-none absolute inset-0 rounded-[inherit]"
+        />
+      )}
+
+      <span
+        className="relative flex items-center justify-end gap-0.5 font-medium text-muted-foreground tabular-nums"
+        style={{ height: m.rowHeight, fontSize: m.targetText }}
+      >
+        {goal && (
+          <>
+            <span>{formatGoalMinutes(goal.target)}</span>
+            <span
+              className={cn('flex [&>svg]:size-full', running && 'tile-blink')}
+              style={{ width: m.goalIcon, height: m.goalIcon }}
+            >
+              <GoalTypeIcon goalType={goal.goalType} className={GOAL_ICON_COLORS[goal.goalType]} />
+            </span>
+          </>
+        )}
+      </span>
+
+      <span className="relative flex min-h-0 flex-1 flex-col items-center justify-center gap-1">
+        <span className={cn('flex', running && 'tile-glow')}>
+          <TileIcon activity={activity} box={m.iconBox} />
+        </span>
+        <span
+          className="block w-full truncate text-center leading-tight font-medium"
+          style={{ fontSize: m.nameText }}
+        >
+          {activity.name}
+        </span>
+      </span>
+
+      <span
+        data-slot="tile-time"
+        className={cn(
+          'relative flex items-center justify-center font-bold tabular-nums',
+          goal
+            ? [TIME_COLORS[goal.progress.status], 'dark:[text-shadow:0_1px_3px_rgb(0_0_0/0.45)]']
+            : 'text-foreground',
+        )}
+        style={{ height: m.rowHeight, fontSize: m.timeText }}
+      >
+        {showTime ? formatClock(seconds) : null}
+      </span>
+
+      {running && (
+        <span
+          aria-hidden="true"
+          className="pointer-events-none absolute"
+          style={{ left: m.padding, bottom: m.padding, width: m.dot, height: m.dot }}
+        >
+          <span className="tile-ping absolute inset-0 rounded-full bg-red-500/70" />
+          <span className="absolute inset-0 rounded-full bg-red-500" />
+        </span>
+      )}
+    </button>
+  );
+});
+
+/** The copy of a tile that follows the pointer during a drag. */
+export function FloatingTile({
+  activity,
+  size,
+  fullscreen,
+  x,
+  y,
+  elementRef,
+}: {
+  activity: Activity;
+  size: number;
+  fullscreen: boolean;
+  x: number;
+  y: number;
+  elementRef: (element: HTMLDivElement | null) => void;
+}) {
+  const m = tileMetrics(size, fullscreen);
+  return (
+    <div
+      ref={elementRef}
+      aria-hidden="true"
+      data-slot="floating-tile"
+      className="pointer-events-none fixed z-50 flex flex-col items-center justify-center gap-1 rounded-xl border border-primary/50 bg-card text-card-foreground shadow-2xl"
+      style={{
+        width: size,
+        height: size,
+        padding: m.padding,
+        left: x,
+        top: y,
+        transform: 'translate(-50%, -50%) scale(1.05)',
+      }}
+    >
+      <TileIcon activity={activity} box={m.iconBox} />
+      <span
+        className="block w-full truncate text-center leading-tight font-medium"
+        style={{ fontSize: m.nameText }}
+      >
+        {activity.name}
+      </span>
+    </div>
+  );
+}

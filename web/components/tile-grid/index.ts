@@ -1,0 +1,1 @@
+export { ActivityTileGrid, type ActivityTileGridProps } from './activity-tile-grid';
