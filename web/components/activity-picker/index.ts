@@ -1,0 +1,6 @@
+export {
+  ActivityPicker,
+  pickerOptions,
+  type ActivityPickerProps,
+  type PickerActivity,
+} from './activity-picker';

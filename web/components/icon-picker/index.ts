@@ -1,0 +1,2 @@
+export { LazyIconPicker as IconPicker, loadIconPicker } from './lazy-icon-picker';
+export type { IconPickerProps } from './icon-picker';
