@@ -9,7 +9,6 @@ import { ActivityIcon } from '@/components/activity-icon';
 import {
   formatClock,
   formatGoalMinutes,
-  GOAL_COLORS,
   goalProgress,
   goalTargetForDate,
   GoalTypeIcon,
@@ -95,7 +94,6 @@ function GoalFillLayer({
   bubbles: boolean;
 }) {
   const fill = goalFill(goal?.progress ?? null, running);
-  const color = goal ? GOAL_COLORS[goal.progress.status] : GOAL_COLORS.none;
   return (
     <span
       aria-hidden="true"
@@ -105,7 +103,7 @@ function GoalFillLayer({
     >
       <span
         className={cn('absolute inset-0', running && 'tile-wave')}
-        style={{ background: color, opacity: fill.opacity }}
+        style={{ background: fill.color, opacity: fill.opacity }}
       />
       {running &&
         bubbles &&
@@ -213,12 +211,12 @@ export const ActivityTile = memo(function ActivityTile({
         )}
       </span>
 
-      <span className="relative flex min-h-0 flex-1 flex-col items-center justify-center gap-1">
+      <span className="relative flex min-h-0 flex-1 flex-col items-center justify-center">
         <span className={cn('flex', running && 'tile-glow')}>
           <TileIcon activity={activity} box={m.iconBox} />
         </span>
         <span
-          className="block w-full truncate text-center leading-tight font-medium"
+          className="block w-full truncate text-center leading-[1.2] font-medium"
           style={{ fontSize: m.nameText }}
         >
           {activity.name}

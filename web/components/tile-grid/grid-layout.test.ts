@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
+import type { GoalProgress, GoalStatus } from '@/components/track';
 import type { TilePosition } from '@/core/records';
 
 import {
@@ -229,11 +230,11 @@ describe('dropTile', () => {
 });
 
 describe('goalFill', () => {
-  const progress = (fillPercent: number, progressPercent: number, status = 'success' as const) => ({
-    fillPercent,
-    progressPercent,
-    status,
-  });
+  const progress = (
+    fillPercent: number,
+    progressPercent: number,
+    status: GoalStatus = 'success',
+  ): GoalProgress => ({ fillPercent, progressPercent, status, applies: true });
 
   it.each([
     ['no goal', null, false, { percent: 0, opacity: 0.05, color: '#94a3b8' }],
@@ -254,13 +255,13 @@ describe('goalFill', () => {
     ],
     [
       'far over the target',
-      { fillPercent: 100, progressPercent: 300, status: 'danger' as const },
+      progress(100, 300, 'danger'),
       false,
       { percent: 100, opacity: 0.45, color: '#ef4444' },
     ],
     [
       'warning at 80 %',
-      { fillPercent: 80, progressPercent: 80, status: 'warning' as const },
+      progress(80, 80, 'warning'),
       true,
       { percent: 80, opacity: 0.21, color: '#eab308' },
     ],

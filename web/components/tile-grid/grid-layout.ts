@@ -3,6 +3,7 @@
  * twelve columns and drawn in fewer columns on narrow windows, in reading order, so one stored
  * arrangement fits every width.
  */
+import { GOAL_COLORS, type GoalProgress } from '@/components/track';
 import type { TilePosition } from '@/core/records';
 
 export const LOGICAL_COLUMNS = 12;
@@ -215,21 +216,6 @@ export function dropTile(
   return toTilePositions(next);
 }
 
-export type FillStatus = 'success' | 'warning' | 'danger';
-
-export interface FillProgress {
-  fillPercent: number;
-  progressPercent: number;
-  status: FillStatus;
-}
-
-export const FILL_COLORS: Record<FillStatus | 'none', string> = {
-  success: '#22c55e',
-  warning: '#eab308',
-  danger: '#ef4444',
-  none: '#94a3b8',
-};
-
 export interface GoalFill {
   /** Height as a percentage of the tile; the layer adds 4 px on top. */
   percent: number;
@@ -238,12 +224,12 @@ export interface GoalFill {
 }
 
 /** The goal fill of a tile; `progress` is null when the activity has no goal today. */
-export function goalFill(progress: FillProgress | null, running: boolean): GoalFill {
+export function goalFill(progress: GoalProgress | null, running: boolean): GoalFill {
   let percent = progress ? Math.min(100, Math.max(0, progress.fillPercent)) : 0;
   let opacity = progress ? Math.min(0.05 + (0.2 * progress.progressPercent) / 100, 0.45) : 0.05;
   if (running) {
     percent = Math.max(percent, 20);
     opacity = Math.max(opacity, 0.15);
   }
-  return { percent, opacity, color: FILL_COLORS[progress ? progress.status : 'none'] };
+  return { percent, opacity, color: GOAL_COLORS[progress ? progress.status : 'none'] };
 }
