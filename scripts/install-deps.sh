@@ -23,6 +23,8 @@ APT_PACKAGES=(
   # a window manager for the full-screen checks of the desktop end-to-end tests
   openbox
   chromium
+  # colour emoji for the activity icons in screenshots and on machines without a desktop
+  fonts-noto-color-emoji
   # icon production
   librsvg2-bin icoutils icnsutils
   # node
