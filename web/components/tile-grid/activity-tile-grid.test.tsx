@@ -3,6 +3,7 @@ import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type * as TimeTracking from '@/components/time-tracking';
+import type * as Track from '@/components/track';
 import type { ApiClient } from '@/core/api-client';
 import { DataStore } from '@/core/data-store';
 import type { Activity, TilePosition, TimeEntry } from '@/core/records';
@@ -12,6 +13,7 @@ import { TokenStore } from '@/core/token-store';
 import { ActivityTileGrid } from './activity-tile-grid';
 
 type TimeTrackingModule = typeof TimeTracking;
+type TrackModule = typeof Track;
 
 const tracking = vi.hoisted(() => ({
   currentEntry: null as TimeEntry | null,
@@ -19,6 +21,20 @@ const tracking = vi.hoisted(() => ({
   switchTracking: vi.fn(async () => undefined),
   stopTracking: vi.fn(async () => undefined),
 }));
+
+// Which tiles rendered, by their server total: each test gives its tiles distinct totals.
+const tileRenders = vi.hoisted(() => [] as number[]);
+
+vi.mock('@/components/track', async (original) => {
+  const track = await original<TrackModule>();
+  return {
+    ...track,
+    useTrackedSeconds: (options: Parameters<TrackModule['useTrackedSeconds']>[0]) => {
+      tileRenders.push(options.serverSeconds);
+      return track.useTrackedSeconds(options);
+    },
+  };
+});
 
 vi.mock('@/components/time-tracking', async (original) => ({
   ...(await original<TimeTrackingModule>()),
@@ -125,6 +141,7 @@ function drawn(): (number | null)[][] {
 beforeEach(() => {
   TokenStore.setTokens(tokenExpiringIn(600), 'refresh');
   tracking.currentEntry = null;
+  tileRenders.length = 0;
   vi.clearAllMocks();
   vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(WIDTH);
   vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (
@@ -449,5 +466,31 @@ describe('running tile', () => {
     expect(tile(1).textContent).toContain('1h');
     expect(tile(1).querySelector('[data-slot="tile-time"]')?.textContent).toBe('45:00');
     expect(tile(1).querySelector('[data-slot="tile-time"]')?.className).toMatch(/a16207/);
+  });
+});
+
+describe('re-rendering', () => {
+  const seconds = (value: number) => ({ hours: 0, minutes: 0, seconds: value });
+
+  it('redraws only the running tile on a clock tick and no tile while the hovered cell moves', async () => {
+    tracking.currentEntry = runningEntry(2);
+    showGrid(
+      [1, 2, 3].map((id) => activity(id, { todayTrackedTime: seconds(id) })),
+      [at(1, 0, 0), at(2, 1, 0), at(3, 2, 0)],
+    );
+    await screen.findByTitle('Activity 3');
+    await act(async () => undefined);
+
+    tileRenders.length = 0;
+    await act(() => new Promise((done) => setTimeout(done, 1100)));
+    expect(tileRenders.length).toBeGreaterThan(0);
+    expect(new Set(tileRenders)).toEqual(new Set([2]));
+
+    fireEvent.mouseDown(tile(3), { button: 0, ...centre(2, 0) });
+    fireEvent.mouseMove(document, { buttons: 1, ...centre(5, 0) });
+    tileRenders.length = 0;
+    for (const col of [6, 7, 8]) fireEvent.mouseMove(document, { buttons: 1, ...centre(col, 1) });
+    expect(tileRenders.filter((total) => total !== 2)).toEqual([]);
+    fireEvent.mouseUp(document, centre(8, 1));
   });
 });
