@@ -6,9 +6,11 @@ describe('readSettings', () => {
   it('falls back to the local service and leaves optional services off', () => {
     expect(readSettings({})).toEqual({
       apiBaseUrl: DEFAULT_API_BASE_URL,
-      googleClientId: '',
-      appleServiceId: '',
-      appleRedirectUri: '',
+      googleClientId: 'velmora-local-google',
+      googleAuthorizationUrl: 'http://127.0.0.1:8787/dev-identity/google/authorize',
+      appleServiceId: 'velmora-local-apple',
+      appleAuthorizationUrl: 'http://127.0.0.1:8787/dev-identity/apple/authorize',
+      appleRedirectUri: 'http://127.0.0.1:8787/dev-identity/apple/callback',
       captchaSiteKey: '',
       sessionAnalyticsProjectId: '',
       pageAnalyticsMeasurementId: '',
@@ -28,6 +30,54 @@ describe('readSettings', () => {
     ['a blank value means unset', '   ', DEFAULT_API_BASE_URL],
   ])('API base address: %s', (_case, configured, expected) => {
     expect(readSettings({ VITE_API_BASE_URL: configured }).apiBaseUrl).toBe(expected);
+  });
+
+  describe('sign-in providers', () => {
+    const providers = (env: Record<string, string>) => {
+      const s = readSettings(env);
+      return [s.googleAuthorizationUrl, s.appleAuthorizationUrl, s.appleRedirectUri];
+    };
+
+    it.each([
+      [
+        'the stand-ins follow the API origin, not its path',
+        { VITE_API_BASE_URL: 'https://api.example.test:9000/v2/api/' },
+        [
+          'https://api.example.test:9000/dev-identity/google/authorize',
+          'https://api.example.test:9000/dev-identity/apple/authorize',
+          'https://api.example.test:9000/dev-identity/apple/callback',
+        ],
+      ],
+      [
+        'a relative API base leaves them on the page origin',
+        { VITE_API_BASE_URL: '/api/' },
+        [
+          '/dev-identity/google/authorize',
+          '/dev-identity/apple/authorize',
+          '/dev-identity/apple/callback',
+        ],
+      ],
+      [
+        'configured providers win over the stand-ins',
+        {
+          VITE_GOOGLE_AUTHORIZATION_URL: 'https://accounts.example.test/o/oauth2/v2/auth',
+          VITE_APPLE_AUTHORIZATION_URL: 'https://id.example.test/auth/authorize',
+          VITE_APPLE_REDIRECT_URI: ' https://www.example.test ',
+        },
+        [
+          'https://accounts.example.test/o/oauth2/v2/auth',
+          'https://id.example.test/auth/authorize',
+          'https://www.example.test',
+        ],
+      ],
+    ])('%s', (_case, env, expected) => {
+      expect(providers(env)).toEqual(expected);
+    });
+
+    it('keeps configured client identifiers', () => {
+      const s = readSettings({ VITE_GOOGLE_CLIENT_ID: 'g-1', VITE_APPLE_SERVICE_ID: 'a-1' });
+      expect([s.googleClientId, s.appleServiceId]).toEqual(['g-1', 'a-1']);
+    });
   });
 
   it.each([

@@ -7,7 +7,12 @@ export interface Settings {
   /** REST base address of the Velmora service; always ends in "/". */
   readonly apiBaseUrl: string;
   readonly googleClientId: string;
+  /** Google's OAuth 2.0 authorization endpoint; by default the local service's stand-in. */
+  readonly googleAuthorizationUrl: string;
   readonly appleServiceId: string;
+  /** Apple's authorization endpoint; by default the local service's stand-in. */
+  readonly appleAuthorizationUrl: string;
+  /** Where Apple returns the user; the sign-in window stops at any address starting with it. */
   readonly appleRedirectUri: string;
   readonly captchaSiteKey: string;
   /** Session-analytics project; empty switches that service off. */
@@ -21,6 +26,9 @@ export interface Settings {
 }
 
 export const DEFAULT_API_BASE_URL = 'http://127.0.0.1:8787/api/';
+/** The identifiers the local service's stand-in providers expect. */
+export const DEFAULT_GOOGLE_CLIENT_ID = 'velmora-local-google';
+export const DEFAULT_APPLE_SERVICE_ID = 'velmora-local-apple';
 
 type BuildEnv = Readonly<Record<string, string | boolean | undefined>>;
 
@@ -43,12 +51,30 @@ function withTrailingSlash(url: string): string {
   return url.endsWith('/') ? url : `${url}/`;
 }
 
+// The stand-in providers live beside the API, so their addresses follow the configured base.
+// A base that is not an absolute address leaves them relative to the page's own origin.
+function originOf(url: string): string {
+  try {
+    return new URL(url).origin;
+  } catch {
+    return '';
+  }
+}
+
 export function readSettings(env: BuildEnv): Settings {
+  const apiBaseUrl = withTrailingSlash(text(env, 'VITE_API_BASE_URL', DEFAULT_API_BASE_URL));
+  const standIn = `${originOf(apiBaseUrl)}/dev-identity`;
   return Object.freeze({
-    apiBaseUrl: withTrailingSlash(text(env, 'VITE_API_BASE_URL', DEFAULT_API_BASE_URL)),
-    googleClientId: text(env, 'VITE_GOOGLE_CLIENT_ID'),
-    appleServiceId: text(env, 'VITE_APPLE_SERVICE_ID'),
-    appleRedirectUri: text(env, 'VITE_APPLE_REDIRECT_URI'),
+    apiBaseUrl,
+    googleClientId: text(env, 'VITE_GOOGLE_CLIENT_ID', DEFAULT_GOOGLE_CLIENT_ID),
+    googleAuthorizationUrl: text(
+      env,
+      'VITE_GOOGLE_AUTHORIZATION_URL',
+      `${standIn}/google/authorize`,
+    ),
+    appleServiceId: text(env, 'VITE_APPLE_SERVICE_ID', DEFAULT_APPLE_SERVICE_ID),
+    appleAuthorizationUrl: text(env, 'VITE_APPLE_AUTHORIZATION_URL', `${standIn}/apple/authorize`),
+    appleRedirectUri: text(env, 'VITE_APPLE_REDIRECT_URI', `${standIn}/apple/callback`),
     captchaSiteKey: text(env, 'VITE_CAPTCHA_SITE_KEY'),
     sessionAnalyticsProjectId: text(env, 'VITE_SESSION_ANALYTICS_PROJECT_ID'),
     pageAnalyticsMeasurementId: text(env, 'VITE_PAGE_ANALYTICS_MEASUREMENT_ID'),

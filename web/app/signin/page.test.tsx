@@ -12,7 +12,8 @@ const signedIn = () =>
 
 async function fill(email: string, password: string) {
   const user = userEvent.setup();
-  const emailField = await screen.findByLabelText('Email');
+  // The first render waits for the page's chunk, which can take a while on a busy machine.
+  const emailField = await screen.findByLabelText('Email', {}, { timeout: 5000 });
   if (email) await user.type(emailField, email);
   if (password) await user.type(screen.getByLabelText('Password'), password);
   await user.click(screen.getByRole('button', { name: 'Sign In' }));
@@ -75,7 +76,7 @@ describe('sign-in page', () => {
   it('shows and hides the password', async () => {
     renderApp('/signin');
     const user = userEvent.setup();
-    const field = await screen.findByLabelText('Password');
+    const field = await screen.findByLabelText('Password', {}, { timeout: 5000 });
     expect(field).toHaveAttribute('type', 'password');
     await user.click(screen.getByRole('button', { name: 'Show password' }));
     expect(field).toHaveAttribute('type', 'text');

@@ -3,6 +3,7 @@ import { Link, useNavigate } from 'react-router';
 
 import { AuthCard } from '@/components/auth/auth-card';
 import { PasswordField, TextField } from '@/components/auth/auth-fields';
+import { SocialButtons } from '@/components/auth/social-buttons';
 import {
   hasErrors,
   signInErrorsFrom,
@@ -20,6 +21,7 @@ export default function SignInPage() {
   const navigate = useNavigate();
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
+  const [socialError, setSocialError] = useState<string | null>(null);
   const [fieldErrors, setFieldErrors] = useState<FieldErrorMap<SignInField>>({});
 
   const edit = (field: SignInField, setValue: (value: string) => void) => (value: string) => {
@@ -30,6 +32,7 @@ export default function SignInPage() {
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     clearError();
+    setSocialError(null);
     const errors = validateSignIn(email, password);
     setFieldErrors(errors);
     if (hasErrors(errors)) return;
@@ -49,7 +52,8 @@ export default function SignInPage() {
     <AuthCard
       heading="Sign In"
       subtitle="Welcome back to Velmora"
-      error={hasErrors(fieldErrors) ? null : error}
+      social={<SocialButtons mode="signin" onError={setSocialError} />}
+      error={hasErrors(fieldErrors) ? null : (error ?? socialError)}
       footerText="Don't have an account?"
       footerLink={{ to: '/signup', label: 'Sign up' }}
     >

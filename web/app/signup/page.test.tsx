@@ -27,7 +27,8 @@ const signedUp: Handler = () =>
 
 async function submit(email: string, password: string, confirm: string) {
   const user = userEvent.setup();
-  const emailField = await screen.findByLabelText('Email');
+  // The first render waits for the page's chunk, which can take a while on a busy machine.
+  const emailField = await screen.findByLabelText('Email', {}, { timeout: 5000 });
   if (email) await user.type(emailField, email);
   if (password) await user.type(screen.getByLabelText('Password'), password);
   if (confirm) await user.type(screen.getByLabelText('Confirm Password'), confirm);

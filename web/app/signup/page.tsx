@@ -4,6 +4,7 @@ import { useNavigate } from 'react-router';
 import { AuthCard } from '@/components/auth/auth-card';
 import { PasswordField, TextField } from '@/components/auth/auth-fields';
 import { Captcha } from '@/components/auth/captcha';
+import { SocialButtons } from '@/components/auth/social-buttons';
 import {
   hasErrors,
   signUpErrorsFrom,
@@ -31,6 +32,7 @@ export default function SignUpPage() {
   const [password, setPassword] = useState('');
   const [passwordConfirm, setPasswordConfirm] = useState('');
   const [captchaToken, setCaptchaToken] = useState<string | null>(null);
+  const [socialError, setSocialError] = useState<string | null>(null);
   const [fieldErrors, setFieldErrors] = useState<FieldErrorMap<SignUpField>>({});
   const [verification, setVerification] = useState<string | null>(null);
 
@@ -42,6 +44,7 @@ export default function SignUpPage() {
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     clearError();
+    setSocialError(null);
     const errors = validateSignUp(email, password, passwordConfirm);
     if (captchaToken === null) {
       setFieldErrors({});
@@ -77,7 +80,8 @@ export default function SignUpPage() {
     <AuthCard
       heading="Create Account"
       subtitle="Join Velmora to organize your life"
-      error={showErrorBox ? error : null}
+      social={<SocialButtons mode="signup" onError={setSocialError} />}
+      error={showErrorBox ? (error ?? socialError) : null}
       footerText="Already have an account?"
       footerLink={{ to: '/signin', label: 'Sign in' }}
     >

@@ -6,6 +6,8 @@ import { LogoMark } from '@/components/brand/logo';
 interface AuthCardProps {
   heading: string;
   subtitle: string;
+  /** The Google and Apple buttons, above the divider. */
+  social?: ReactNode;
   /** The error box's message; nothing is drawn without one. */
   error?: string | null;
   children: ReactNode;
@@ -17,6 +19,7 @@ interface AuthCardProps {
 export function AuthCard({
   heading,
   subtitle,
+  social,
   error,
   children,
   footerText,
@@ -30,6 +33,7 @@ export function AuthCard({
           <h1 className="text-2xl font-semibold tracking-tight text-foreground">{heading}</h1>
           <p className="text-sm text-muted-foreground">{subtitle}</p>
         </div>
+        {social}
         <div className="my-5 flex items-center gap-3 text-xs text-muted-foreground">
           <span className="h-px flex-1 bg-border" />
           Or continue with email

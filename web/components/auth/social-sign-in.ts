@@ -1,0 +1,157 @@
+import { invoke, listen } from '@/components/host-bridge';
+import { settings } from '@/core/settings';
+
+export type SocialProvider = 'google' | 'apple';
+
+/** What a provider handed back, ready for the service's code exchange. */
+export interface SocialCode {
+  code: string;
+  /** The redirect address the code was issued for; the exchange must name it again. */
+  redirectUri: string;
+}
+
+/** A fresh, unguessable value tying an answer to the attempt that asked for it. */
+export function newState(): string {
+  const bytes = new Uint8Array(32);
+  crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// The endpoint may be configured with a query of its own; those members are kept.
+function withQuery(endpoint: string, members: Record<string, string>): string {
+  const url = new URL(endpoint, window.location.href);
+  for (const [name, value] of Object.entries(members)) url.searchParams.set(name, value);
+  return url.toString();
+}
+
+export function googleAuthorizationUrl(redirectUri: string, state: string): string {
+  return withQuery(settings.googleAuthorizationUrl, {
+    client_id: settings.googleClientId,
+    redirect_uri: redirectUri,
+    response_type: 'code',
+    scope: 'openid email profile',
+    prompt: 'select_account',
+    access_type: 'offline',
+    state,
+  });
+}
+
+export function appleAuthorizationUrl(redirectUri: string, state: string): string {
+  return withQuery(settings.appleAuthorizationUrl, {
+    client_id: settings.appleServiceId,
+    redirect_uri: redirectUri,
+    response_type: 'code',
+    response_mode: 'query',
+    state,
+  });
+}
+
+export function authorizationUrl(
+  provider: SocialProvider,
+  redirectUri: string,
+  state: string,
+): string {
+  return provider === 'google'
+    ? googleAuthorizationUrl(redirectUri, state)
+    : appleAuthorizationUrl(redirectUri, state);
+}
+
+const FALLBACK_MESSAGE: Record<SocialProvider, string> = {
+  google: 'Google sign-in failed',
+  apple: 'Apple sign-in failed',
+};
+
+// A refused or closed consent is the person's own choice, not a failure to report.
+const SILENT_MARKS: Record<SocialProvider, readonly string[]> = {
+  google: ['OAuth error'],
+  apple: ['cancelled', 'OAuth error'],
+};
+
+/**
+ * The text a failed social sign-in shows, or null when it ends silently. Host commands fail
+ * with bare strings, which carry no message of their own and get the provider's generic text.
+ */
+export function failureMessage(provider: SocialProvider, error: unknown): string | null {
+  const text = error instanceof Error ? error.message : String(error);
+  if (SILENT_MARKS[provider].some((mark) => text.includes(mark))) return null;
+  return error instanceof Error && error.message !== ''
+    ? error.message
+    : FALLBACK_MESSAGE[provider];
+}
+
+interface OAuthCallback {
+  code: string;
+  redirect_uri: string;
+  state?: string | null;
+}
+
+/** The address of the host's loopback receiver on `port`: no path, no trailing slash. */
+export function loopbackRedirectUri(port: number): string {
+  return `http://localhost:${port}`;
+}
+
+/**
+ * Runs Google's consent in the default browser, answered through the host's loopback receiver.
+ * Resolves null when the answer's state is not the one sent: that answer was not asked for by
+ * this attempt.
+ */
+export async function desktopGoogleCode(): Promise<SocialCode | null> {
+  const port = await invoke<number>('start_oauth_server');
+  const state = newState();
+  await invoke('open_url', { url: googleAuthorizationUrl(loopbackRedirectUri(port), state) });
+  const result = await invoke<OAuthCallback>('wait_for_oauth_callback');
+  if (!result.state || result.state !== state) return null;
+  return { code: result.code, redirectUri: result.redirect_uri };
+}
+
+/** Reads the address the sign-in window stopped at; null for a foreign or missing state. */
+export function appleCodeFrom(payload: unknown, state: string): string | null {
+  let address: URL;
+  try {
+    if (typeof payload !== 'string') throw new TypeError('not text');
+    address = new URL(payload);
+  } catch {
+    throw new Error('Failed to parse Apple OAuth callback');
+  }
+  const error = address.searchParams.get('error');
+  if (error !== null) throw new Error(`Apple sign-in error: ${error}`);
+  const returned = address.searchParams.get('state');
+  if (!returned || returned !== state) return null;
+  const code = address.searchParams.get('code');
+  if (!code) throw new Error('No authorization code received from Apple');
+  return code;
+}
+
+/** Runs Apple's consent in the host's sign-in window; null when the answer is not ours. */
+export async function desktopAppleCode(): Promise<SocialCode | null> {
+  const state = newState();
+  const redirectUri = settings.appleRedirectUri;
+  let settle: (payload: unknown) => void = () => undefined;
+  const arrived = new Promise<unknown>((resolve) => (settle = resolve));
+  let first = true;
+  const subscription: { drop?: () => void } = {};
+  const unlisten = await listen<unknown>('oauth-webview-callback', (event) => {
+    // Only the first answer counts; a late duplicate must not be read as a second one.
+    if (!first) return;
+    first = false;
+    subscription.drop?.();
+    settle(event.payload);
+  });
+  subscription.drop = unlisten;
+  // An answer delivered before the subscription was confirmed could not drop it yet.
+  if (!first) unlisten();
+  try {
+    await invoke('open_oauth_webview', {
+      url: appleAuthorizationUrl(redirectUri, state),
+      redirectPrefix: redirectUri,
+      label: 'apple-auth',
+      title: 'Sign in with Apple',
+    });
+  } catch (error) {
+    unlisten();
+    const reason = error instanceof Error ? error.message : String(error);
+    throw new Error(`Failed to open Apple auth window: ${reason}`);
+  }
+  const code = appleCodeFrom(await arrived, state);
+  return code === null ? null : { code, redirectUri };
+}
