@@ -3,10 +3,13 @@
 #include <boost/program_options.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "app/store.hpp"
 #include "db/sqlite.hpp"
+#include "net/form_post.hpp"
 #include "seed/sample_data.hpp"
 #include "server.hpp"
 #include "util/time.hpp"
@@ -50,6 +53,32 @@ int seed_benchmark(const std::string& data_dir, const std::string& email,
   return 0;
 }
 
+// The first line of a secret file; empty with `error` set when it cannot be used.
+std::string read_secret_file(const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path;
+    return "";
+  }
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    line.pop_back();
+  if (line.empty()) error = path + " is empty";
+  return line;
+}
+
+// A token endpoint receives the client secret: plain http is only for addresses on this machine.
+std::string endpoint_problem(const std::string& endpoint) {
+  if (endpoint.empty()) return "";
+  auto url = Url::parse(endpoint);
+  if (!url) return endpoint + " is not an http or https address";
+  if (url->tls) return "";
+  const std::string& h = url->host;
+  if (h == "localhost" || h == "::1" || h.rfind("127.", 0) == 0) return "";
+  return endpoint + " must use https (plain http is only for addresses on this machine)";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +112,22 @@ int main(int argc, char** argv) {
     ("site-url", po::value(&config.site_url),
      "address that links in mails point to (default: this server's own address)")
     ("threads", po::value(&config.io_threads)->default_value(2), "number of I/O threads")
+    ("dev-identity",
+     "serve stand-in Google and Apple sign-in pages and token endpoints below /dev-identity/")
+    ("google-client-id", po::value(&config.google_client_id)->default_value("velmora-local-google"),
+     "OAuth client id this service signs in to Google with")
+    ("google-client-secret-file", po::value<std::string>(),
+     "file whose first line is the Google client secret")
+    ("google-token-endpoint", po::value(&config.google_token_endpoint),
+     "where Google authorization codes are exchanged (default with --dev-identity: the stand-in's "
+     "/dev-identity/google/token)")
+    ("apple-client-id", po::value(&config.apple_client_id)->default_value("velmora-local-apple"),
+     "service id this service signs in to Apple with")
+    ("apple-client-secret-file", po::value<std::string>(),
+     "file whose first line is the Apple client secret")
+    ("apple-token-endpoint", po::value(&config.apple_token_endpoint),
+     "where Apple authorization codes are exchanged (default with --dev-identity: the stand-in's "
+     "/dev-identity/apple/token)")
     ("seed-benchmark", po::value(&seed_email),
      "create this account with 10 areas, 200 activities and a year of entries, then exit")
     ("seed-password", po::value(&seed_password)->default_value("benchmark-password"),
@@ -130,6 +175,26 @@ int main(int argc, char** argv) {
     }
   }
   config.sample_data = !vm.count("no-sample-data");
+  config.dev_identity = vm.count("dev-identity") > 0;
+  for (auto [option, secret] :
+       {std::pair{"google-client-secret-file", &config.google_client_secret},
+        std::pair{"apple-client-secret-file", &config.apple_client_secret}}) {
+    if (!vm.count(option)) continue;
+    std::string error;
+    *secret = read_secret_file(vm[option].as<std::string>(), error);
+    if (!error.empty()) {
+      std::cerr << "velmora-server: --" << option << ": " << error << "\n";
+      return 2;
+    }
+  }
+  for (auto [option, endpoint] :
+       {std::pair{"google-token-endpoint", &config.google_token_endpoint},
+        std::pair{"apple-token-endpoint", &config.apple_token_endpoint}}) {
+    if (auto problem = endpoint_problem(*endpoint); !problem.empty()) {
+      std::cerr << "velmora-server: --" << option << ": " << problem << "\n";
+      return 2;
+    }
+  }
   try {
     if (!seed_email.empty())
       return seed_benchmark(config.data_dir, seed_email, seed_password, seed_zone, seed_days,

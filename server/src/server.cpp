@@ -5,6 +5,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -14,12 +15,36 @@
 #include "app/app.hpp"
 #include "app/outbox.hpp"
 #include "auth/captcha.hpp"
+#include "auth/dev_identity.hpp"
 #include "db/sqlite.hpp"
 #include "net/http_session.hpp"
 
 namespace velmora {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Sign-ins that wait on a provider run here, so that a slow provider never holds an I/O thread.
+constexpr int kProviderWorkers = 2;
+
+api::SocialProvider social_provider(const char* name, const char* label, std::string client_id,
+                                    std::string secret, std::string endpoint,
+                                    std::vector<std::string> issuers) {
+  // A stand-in's tokens name the stand-in's address, the token endpoint without "/token".
+  const std::string suffix = std::string("/dev-identity/") + name + "/token";
+  if (endpoint.size() > suffix.size() &&
+      endpoint.compare(endpoint.size() - suffix.size(), suffix.size(), suffix) == 0)
+    issuers.push_back(endpoint.substr(0, endpoint.size() - 6));
+  return {name,
+          label,
+          std::move(client_id),
+          std::move(secret),
+          std::move(endpoint),
+          std::move(issuers)};
+}
+
+}  // namespace
 
 std::string prepare_data_dir(const std::string& data_dir) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
@@ -42,10 +67,12 @@ struct Server::Impl {
   Outbox outbox;
   ActivityCache activity_cache;
   LiveHub live;
+  std::unique_ptr<DevIdentity> dev_identity;
   db::Pool pool;
   api::Services services;
   std::unique_ptr<App> app;
   net::io_context ioc;
+  std::unique_ptr<net::thread_pool> workers;
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> threads;
   unsigned short port = 0;
@@ -57,16 +84,27 @@ struct Server::Impl {
         signer(secret),
         captcha(signer),
         outbox((fs::path(config.data_dir) / "outbox").string()),
-        pool(db_path, std::size_t(config.io_threads) + 1),
-        services{api::Settings{config.access_ttl_seconds, config.refresh_ttl_seconds,
-                               config.password_cost, config.sample_data, config.site_url},
+        dev_identity(config.dev_identity
+                         ? std::make_unique<DevIdentity>(signer, config.extra_origins,
+                                                         config.dev_identity_code_seconds)
+                         : nullptr),
+        pool(db_path, std::size_t(config.io_threads) + 1 + kProviderWorkers),
+        services{api::Settings{config.access_ttl_seconds,
+                               config.refresh_ttl_seconds,
+                               config.password_cost,
+                               config.sample_data,
+                               config.site_url,
+                               {},
+                               {},
+                               std::chrono::milliseconds(config.provider_timeout_ms)},
                  pool,
                  signer,
                  captcha,
                  &captcha,
                  outbox,
                  activity_cache,
-                 &live},
+                 &live,
+                 dev_identity.get()},
         ioc(config.io_threads) {
     auto lease = pool.acquire();
     db::migrate(*lease);
@@ -86,12 +124,14 @@ unsigned short Server::start() {
                                    "http://127.0.0.1:3002"};
   origins.insert(s.config.extra_origins.begin(), s.config.extra_origins.end());
   s.app = std::make_unique<App>(s.services, origins, s.config.web_root);
+  s.app->set_dev_identity(s.dev_identity.get());
   boost::system::error_code ec;
   auto address = net::ip::make_address(s.config.bind, ec);
   if (ec) throw std::runtime_error("--bind " + s.config.bind + " is not an IP address");
   try {
+    s.workers = std::make_unique<net::thread_pool>(kProviderWorkers);
     s.listener = std::make_shared<Listener>(s.ioc, tcp::endpoint{address, s.config.port}, *s.app,
-                                            SessionLimits{});
+                                            SessionLimits{}, s.workers.get());
   } catch (const boost::system::system_error& e) {
     throw std::runtime_error("cannot listen on " + s.config.bind + ":" +
                              std::to_string(s.config.port) + ": " + e.code().message());
@@ -101,6 +141,20 @@ unsigned short Server::start() {
   s.app->allow_origin(origin());
   if (address.is_loopback()) s.app->allow_origin("http://localhost:" + std::to_string(s.port));
   if (s.services.settings.site_url.empty()) s.services.settings.site_url = origin();
+  if (s.dev_identity) s.dev_identity->set_origin(origin());
+  auto own = [&](const std::string& configured, const char* name) {
+    if (!configured.empty() || !s.dev_identity) return configured;
+    return origin() + "/dev-identity/" + name + "/token";
+  };
+  auto& settings = s.services.settings;
+  settings.google =
+      social_provider("google", "Google", s.config.google_client_id, s.config.google_client_secret,
+                      own(s.config.google_token_endpoint, "google"),
+                      {"https://accounts.google.com", "accounts.google.com"});
+  settings.apple =
+      social_provider("apple", "Apple", s.config.apple_client_id, s.config.apple_client_secret,
+                      own(s.config.apple_token_endpoint, "apple"), {"https://appleid.apple.com"});
+
   s.listener->run();
   for (int i = 0; i < s.config.io_threads; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
   return s.port;
@@ -112,6 +166,7 @@ void Server::stop() {
   s.ioc.stop();
   for (auto& t : s.threads) t.join();
   s.threads.clear();
+  if (s.workers) s.workers->join();
 }
 
 void Server::wait_for_signal() {

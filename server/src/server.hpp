@@ -21,6 +21,16 @@ struct ServerConfig {
   std::vector<std::string> extra_origins;
   std::string site_url;  // empty: the server's own address
   int io_threads = 2;
+  // Serve the stand-in Google and Apple sign-in pages and token endpoints below /dev-identity/.
+  bool dev_identity = false;
+  std::int64_t dev_identity_code_seconds = 300;
+  std::string google_client_id = "velmora-local-google";
+  std::string google_client_secret;   // read from a file by main, never given on a command line
+  std::string google_token_endpoint;  // empty: this service's stand-in under --dev-identity
+  std::string apple_client_id = "velmora-local-apple";
+  std::string apple_client_secret;
+  std::string apple_token_endpoint;
+  std::int64_t provider_timeout_ms = 10000;
 };
 
 // Opens the data folder and the database on construction; `start` binds and serves on its own

@@ -113,21 +113,6 @@ http::response<http::string_body> json_response(http::status status, const json&
 
 namespace {
 
-std::vector<std::string_view> split_path(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    auto slash = path.find('/', start);
-    if (slash == std::string_view::npos) {
-      parts.push_back(path.substr(start));
-      break;
-    }
-    parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return parts;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -151,7 +136,9 @@ std::string form_decode(std::string_view text) {
   return out;
 }
 
-std::map<std::string, std::string> parse_query(std::string_view query) {
+}  // namespace
+
+std::map<std::string, std::string> parse_form(std::string_view query) {
   std::map<std::string, std::string> out;
   std::size_t start = 0;
   while (start < query.size()) {
@@ -166,6 +153,23 @@ std::map<std::string, std::string> parse_query(std::string_view query) {
     start = amp + 1;
   }
   return out;
+}
+
+namespace {
+
+std::vector<std::string_view> split_path(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto slash = path.find('/', start);
+    if (slash == std::string_view::npos) {
+      parts.push_back(path.substr(start));
+      break;
+    }
+    parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
 }
 
 bool match(const std::string& pattern, const std::vector<std::string_view>& parts,
@@ -197,11 +201,20 @@ std::optional<std::string> bearer_token(const Request& req) {
 
 Api::Api(Services& services) : services_(services) {
   add_account_routes(routes_);
+  // add_social_routes(routes_);
   add_area_routes(routes_);
   add_activity_routes(routes_);
   add_tile_routes(routes_);
   add_tracking_routes(routes_);
   add_statistics_routes(routes_);
+}
+
+bool Api::runs_on_worker(http::verb method, std::string_view path) const {
+  auto parts = split_path(path);
+  std::vector<std::string> params;
+  for (const auto& r : routes_)
+    if (r.on_worker && r.method == method && match(r.pattern, parts, params)) return true;
+  return false;
 }
 
 http::response<http::string_body> Api::handle(const Request& req, std::string_view path,
@@ -232,7 +245,7 @@ http::response<http::string_body> Api::handle(const Request& req, std::string_vi
   auto lease = services_.pool.acquire();
   Context ctx(req, services_, *lease);
   ctx.params = std::move(params);
-  ctx.query = parse_query(query);
+  ctx.query = parse_form(query);
   ctx.now = now_millis();
   try {
     std::optional<json> claims;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "app/store.hpp"
 #include "auth/captcha.hpp"
 #include "auth/crypto.hpp"
+#include "auth/dev_identity.hpp"
 #include "db/sqlite.hpp"
 
 namespace velmora::api {
@@ -23,12 +25,26 @@ namespace http = boost::beast::http;
 using nlohmann::json;
 using Request = http::request<http::string_body>;
 
+// A Google or Apple sign-in as this service is registered with it.
+struct SocialProvider {
+  std::string name;   // "google", "apple"
+  std::string label;  // "Google", "Apple"
+  std::string client_id;
+  std::string client_secret;   // empty when the provider needs none
+  std::string token_endpoint;  // empty: codes cannot be exchanged
+  // `iss` values accepted in ID tokens that come from the token endpoint.
+  std::vector<std::string> issuers;
+};
+
 struct Settings {
   std::int64_t access_ttl_seconds = 15 * 60;
   std::int64_t refresh_ttl_seconds = 30 * 24 * 3600;
   PasswordCost password_cost = PasswordCost::interactive;
   bool sample_data = true;
   std::string site_url;  // where the links in mails point
+  SocialProvider google;
+  SocialProvider apple;
+  std::chrono::milliseconds provider_timeout{10000};
 };
 
 // Everything a handler may use beyond its request; shared by all io threads.
@@ -40,7 +56,8 @@ struct Services {
   LocalCaptcha* local_captcha;  // null when another verifier is plugged in
   Outbox& outbox;
   ActivityCache& activity_cache;
-  LiveHub* live = nullptr;  // null: changes are announced to no one
+  LiveHub* live = nullptr;              // null: changes are announced to no one
+  DevIdentity* dev_identity = nullptr;  // null without --dev-identity
 };
 
 struct Response {
@@ -113,9 +130,12 @@ struct Route {
   bool needs_user;
   TxMode tx;
   Handler handler;
+  // Handlers that wait on another service run on a worker thread, never on an I/O thread.
+  bool on_worker = false;
 };
 
 void add_account_routes(std::vector<Route>& routes);
+void add_social_routes(std::vector<Route>& routes);
 void add_area_routes(std::vector<Route>& routes);
 void add_activity_routes(std::vector<Route>& routes);
 void add_tile_routes(std::vector<Route>& routes);
@@ -135,11 +155,16 @@ class Api {
   // `path` is the part after "/api/", without the query.
   http::response<http::string_body> handle(const Request& req, std::string_view path,
                                            std::string_view query);
+  bool runs_on_worker(http::verb method, std::string_view path) const;
 
  private:
   Services& services_;
   std::vector<Route> routes_;
 };
+
+// Name/value pairs of a query string or an application/x-www-form-urlencoded body; the first of
+// repeated names wins.
+std::map<std::string, std::string> parse_form(std::string_view text);
 
 http::response<http::string_body> json_response(http::status status, const json& body,
                                                 unsigned version, bool keep_alive);

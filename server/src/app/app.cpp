@@ -155,6 +155,12 @@ http::response<http::string_body> App::refuse(const http::request_header<>& head
   return res;
 }
 
+bool App::runs_on_worker(const api::Request& req) const {
+  std::string_view target = req.target();
+  std::string_view path = target.substr(0, target.find('?'));
+  return path.substr(0, 5) == "/api/" && api_.runs_on_worker(req.method(), path.substr(5));
+}
+
 http::response<http::string_body> App::handle(const api::Request& req) {
   std::string_view target = req.target();
   auto qmark = target.find('?');
@@ -182,6 +188,8 @@ http::response<http::string_body> App::handle(const api::Request& req) {
   http::response<http::string_body> res;
   if (is_api) {
     res = api_.handle(req, path.substr(5), query);
+  } else if (dev_identity_ && path.substr(0, 14) == "/dev-identity/") {
+    return dev_identity_->handle(req, path, query);
   } else if (web_root_ && (req.method() == http::verb::get || req.method() == http::verb::head)) {
     res = serve_static(req, path);
   } else {

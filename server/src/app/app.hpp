@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/api.hpp"
+#include "auth/dev_identity.hpp"
 
 namespace velmora {
 
@@ -23,6 +24,10 @@ class App {
   http::response<http::string_body> refuse(const http::request_header<>& header,
                                            http::status status, const std::string& detail);
   void allow_origin(const std::string& origin) { allowed_origins_.insert(origin); }
+  // Serves the stand-in sign-in providers below "/dev-identity/"; null serves none.
+  void set_dev_identity(DevIdentity* dev_identity) { dev_identity_ = dev_identity; }
+  // Whether the request waits on another service and must be handled off the I/O threads.
+  bool runs_on_worker(const api::Request& req) const;
 
   // Whether a WebSocket upgrade may open the live channel: empty with `user_id` set when it may,
   // else the refusal to send. Browsers must come from an allowed origin; other clients send none.
@@ -37,6 +42,7 @@ class App {
   api::Api api_;
   std::set<std::string> allowed_origins_;
   std::optional<std::string> web_root_;
+  DevIdentity* dev_identity_ = nullptr;
 };
 
 // The file a site path resolves to: the path, the path + ".html", the path + "/index.html", else

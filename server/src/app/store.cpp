@@ -106,6 +106,31 @@ Id Store::create_user(const std::string& email, const std::optional<std::string>
   return db_.last_insert_id();
 }
 
+std::optional<SocialLink> Store::social_link(const std::string& provider,
+                                             const std::string& subject) {
+  auto q = db_.query("SELECT user_id, name FROM social_accounts WHERE provider = ? AND subject = ?",
+                     provider, subject);
+  if (!q.next()) return std::nullopt;
+  return SocialLink{q->int64(0), q->text(1)};
+}
+
+void Store::add_social_link(Id user_id, const std::string& provider, const std::string& subject,
+                            const std::string& name, const std::string& email, std::int64_t now) {
+  db_.run(
+      "INSERT INTO social_accounts (user_id, provider, subject, name, email, created_at, "
+      "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+      user_id, provider, subject, name, email, now, now);
+}
+
+void Store::update_social_link(const std::string& provider, const std::string& subject,
+                               const std::string& name, const std::string& email,
+                               std::int64_t now) {
+  db_.run(
+      "UPDATE social_accounts SET name = ?, email = ?, updated_at = ? WHERE provider = ? AND "
+      "subject = ?",
+      name, email, now, provider, subject);
+}
+
 void Store::update_user(const User& u, std::int64_t now) {
   std::optional<std::int64_t> use_areas;
   if (u.use_areas) use_areas = *u.use_areas ? 1 : 0;

@@ -27,6 +27,11 @@ struct OneTimeTokenRow {
   bool used = false;
 };
 
+struct SocialLink {
+  Id user_id = 0;
+  std::string name;
+};
+
 struct Interval {
   Id activity_id;
   std::int64_t start;
@@ -59,6 +64,13 @@ class Store {
   void set_email_verified(Id user_id, std::int64_t now);
   void delete_user(Id user_id);
   void clear_user_data(Id user_id);
+
+  // Google and Apple identities, by the provider's subject
+  std::optional<SocialLink> social_link(const std::string& provider, const std::string& subject);
+  void add_social_link(Id user_id, const std::string& provider, const std::string& subject,
+                       const std::string& name, const std::string& email, std::int64_t now);
+  void update_social_link(const std::string& provider, const std::string& subject,
+                          const std::string& name, const std::string& email, std::int64_t now);
 
   // Refresh tokens and mailed one-time tokens (both stored as hashes only)
   void add_refresh_token(Id user_id, const std::string& hash, const std::string& family,

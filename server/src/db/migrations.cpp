@@ -9,7 +9,7 @@ namespace {
 // Each entry moves the schema one version up; released entries are never edited, only appended.
 // Instants are milliseconds since the epoch (UTC). Record ids are never reused (AUTOINCREMENT):
 // an access token or a client's cache that still names a deleted row must not reach a new one.
-const std::array<const char*, 1> kMigrations = {
+const std::array<const char*, 2> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -110,6 +110,22 @@ CREATE TABLE tile_positions (
   PRIMARY KEY (user_id, activity_id),
   UNIQUE (user_id, row, col)
 );
+)sql",
+    // Google and Apple identities: a provider's subject names one account for good, whatever
+    // address the provider reports later.
+    R"sql(
+CREATE TABLE social_accounts (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  provider TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  name TEXT NOT NULL DEFAULT '',
+  email TEXT,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  UNIQUE (provider, subject)
+);
+CREATE INDEX social_accounts_user ON social_accounts(user_id);
 )sql",
 };
 

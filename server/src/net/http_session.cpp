@@ -7,8 +7,9 @@
 
 namespace velmora {
 
-HttpSession::HttpSession(tcp::socket&& socket, App& app, SessionLimits limits)
-    : stream_(std::move(socket)), app_(app), limits_(limits) {}
+HttpSession::HttpSession(tcp::socket&& socket, App& app, SessionLimits limits,
+                         net::thread_pool* workers)
+    : stream_(std::move(socket)), app_(app), limits_(limits), workers_(workers) {}
 
 void HttpSession::run() {
   net::dispatch(stream_.get_executor(),
@@ -56,6 +57,19 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
         ->run(std::move(req));
     return;
   }
+  if (app_.runs_on_worker(req) && workers_) {
+    // The answer is written back on this session's strand once the worker is done.
+    net::post(*workers_, [self = shared_from_this(), req = std::move(req)] {
+      auto res = self->answer(req);
+      net::post(self->stream_.get_executor(),
+                [self, res = std::move(res)]() mutable { self->send(std::move(res)); });
+    });
+    return;
+  }
+  send(answer(req));
+}
+
+http::response<http::string_body> HttpSession::answer(const api::Request& req) {
   http::response<http::string_body> res;
   try {
     res = app_.handle(req);
@@ -64,7 +78,7 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
     res = app_.refuse(req, http::status::internal_server_error,
                       "The service could not complete the request.");
   }
-  send(std::move(res));
+  return res;
 }
 
 void HttpSession::send(http::response<http::string_body>&& res) {
@@ -100,8 +114,9 @@ void HttpSession::do_drain(std::size_t total) {
                           });
 }
 
-Listener::Listener(net::io_context& ioc, tcp::endpoint endpoint, App& app, SessionLimits limits)
-    : ioc_(ioc), acceptor_(net::make_strand(ioc)), app_(app), limits_(limits) {
+Listener::Listener(net::io_context& ioc, tcp::endpoint endpoint, App& app, SessionLimits limits,
+                   net::thread_pool* workers)
+    : ioc_(ioc), acceptor_(net::make_strand(ioc)), app_(app), limits_(limits), workers_(workers) {
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(net::socket_base::reuse_address(true));
   acceptor_.bind(endpoint);
@@ -122,7 +137,7 @@ void Listener::on_accept(beast::error_code ec, tcp::socket socket) {
     socket.set_option(tcp::no_delay(true), ignored);
     // Room for a whole activity list in one write, so a large answer needs no second round.
     socket.set_option(net::socket_base::send_buffer_size(512 * 1024), ignored);
-    std::make_shared<HttpSession>(std::move(socket), app_, limits_)->run();
+    std::make_shared<HttpSession>(std::move(socket), app_, limits_, workers_)->run();
   }
   do_accept();
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
@@ -25,12 +26,15 @@ struct SessionLimits {
 // writes its answer. An upgrade to the live channel hands the socket to a WebsocketSession.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket&& socket, App& app, SessionLimits limits);
+  // `workers` runs the requests that wait on another service; null runs them in place.
+  HttpSession(tcp::socket&& socket, App& app, SessionLimits limits,
+              net::thread_pool* workers = nullptr);
   void run();
 
  private:
   void do_read();
   void on_read(beast::error_code ec, std::size_t bytes);
+  http::response<http::string_body> answer(const api::Request& req);
   void send(http::response<http::string_body>&& res);
   void on_write(bool close, beast::error_code ec, std::size_t bytes);
   void do_close();
@@ -43,11 +47,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::optional<http::request_parser<http::string_body>> parser_;
   std::shared_ptr<http::response<http::string_body>> response_;
   std::shared_ptr<std::array<char, 16384>> drain_;
+  net::thread_pool* workers_;
 };
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(net::io_context& ioc, tcp::endpoint endpoint, App& app, SessionLimits limits);
+  Listener(net::io_context& ioc, tcp::endpoint endpoint, App& app, SessionLimits limits,
+           net::thread_pool* workers = nullptr);
   void run() { do_accept(); }
   tcp::endpoint local_endpoint() const { return acceptor_.local_endpoint(); }
   void stop();
@@ -60,6 +66,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   tcp::acceptor acceptor_;
   App& app_;
   SessionLimits limits_;
+  net::thread_pool* workers_;
 };
 
 }  // namespace velmora

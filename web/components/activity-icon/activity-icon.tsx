@@ -66,6 +66,10 @@ function flagImageUrl(code: string): string | null {
 // U+2764 U+FE0F), so the selector counts as asking for emoji presentation too.
 const EMOJI_PRESENTATION = /\p{Emoji_Presentation}|\uFE0F/u;
 
+// Colour emoji fonts first: the page's sans-serif fallback may carry monochrome emoji outlines
+// that would otherwise win. Letters fall through to the page font.
+const EMOJI_FONTS = `'Apple Color Emoji', 'Segoe UI Emoji', 'Noto Color Emoji', var(--font-sans)`;
+
 export function ActivityIcon({
   icon,
   color,
@@ -107,7 +111,7 @@ export function ActivityIcon({
         role="img"
         aria-label={text}
         className={cn('inline-block shrink-0 text-center leading-none', className)}
-        style={{ fontSize: size * scale, minWidth: size * scale }}
+        style={{ fontSize: size * scale, minWidth: size * scale, fontFamily: EMOJI_FONTS }}
       >
         {text}
       </span>

@@ -47,7 +47,7 @@ const FIRST_CATEGORY: Record<Tab, string> = {
 };
 
 const tileClasses =
-  'flex aspect-square cursor-pointer items-center justify-center rounded-lg transition-colors outline-none hover:bg-muted focus-visible:ring-[3px] focus-visible:ring-ring/45';
+  'flex h-11 cursor-pointer items-center justify-center rounded-lg transition-colors outline-none hover:bg-muted focus-visible:ring-[3px] focus-visible:ring-ring/45';
 
 /** The dialog for choosing an activity's glyph or emoji. */
 export default function IconPicker({
