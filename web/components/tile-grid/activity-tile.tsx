@@ -216,7 +216,7 @@ export const ActivityTile = memo(function ActivityTile({
           <TileIcon activity={activity} box={m.iconBox} />
         </span>
         <span
-          className="block w-full truncate text-center leading-[1.2] font-medium"
+          className="block w-full shrink-0 truncate text-center leading-[1.3] font-medium"
           style={{ fontSize: m.nameText }}
         >
           {activity.name}
