@@ -87,7 +87,7 @@ describe('sign-in', () => {
     await page.getByLabel('Email').fill(String(session.user.email));
     await page.getByLabel('Password', { exact: true }).fill('not the password');
     const answer = page.waitForResponse((r) => r.url().endsWith('/api/auth/login/'));
-    await page.getByRole('button', { name: 'Sign In' }).click();
+    await page.getByRole('button', { name: 'Sign In', exact: true }).click();
     const body = (await (await answer).json()) as Record<string, unknown>;
     const alert = page.getByRole('alert');
     await alert.waitFor();
@@ -102,7 +102,7 @@ describe('sign-in', () => {
     await page.goto(url('/signin'));
     await page.getByLabel('Email').fill(String(session.user.email));
     await page.getByLabel('Password', { exact: true }).fill('correct horse battery staple');
-    await page.getByRole('button', { name: 'Sign In' }).click();
+    await page.getByRole('button', { name: 'Sign In', exact: true }).click();
     await waitForPath('/track');
   });
 

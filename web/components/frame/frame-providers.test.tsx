@@ -117,9 +117,12 @@ describe('ErrorBoundary', () => {
 });
 
 describe('GoogleProvider', () => {
-  it('loads nothing without a client id', () => {
+  it.each([
+    ['without a client id', ''],
+    ["with the local stand-in's client id", 'velmora-local-google'],
+  ])('loads nothing %s', (_case, clientId) => {
     render(
-      <GoogleProvider clientId="">
+      <GoogleProvider clientId={clientId}>
         <p>page</p>
       </GoogleProvider>,
     );

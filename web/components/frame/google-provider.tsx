@@ -2,7 +2,7 @@ import { GoogleOAuthProvider } from '@react-oauth/google';
 import { Component, type ReactNode } from 'react';
 
 import { isHostPresent } from '@/core/api-client';
-import { settings } from '@/core/settings';
+import { DEFAULT_GOOGLE_CLIENT_ID, settings } from '@/core/settings';
 
 interface BoundaryState {
   failed: boolean;
@@ -41,7 +41,9 @@ export function GoogleProvider({
   children: ReactNode;
   clientId?: string;
 }) {
-  if (clientId === '' || isHostPresent()) return children;
+  // The local stand-in's client id means Google itself is not in use: its library would only
+  // fetch a remote script that knows nothing of that id.
+  if (clientId === '' || clientId === DEFAULT_GOOGLE_CLIENT_ID || isHostPresent()) return children;
   return (
     <GoogleErrorBoundary fallback={children}>
       <GoogleOAuthProvider clientId={clientId}>{children}</GoogleOAuthProvider>
