@@ -1,9 +1,17 @@
-import { useEffect } from 'react';
+import { lazy, Suspense, useEffect } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
 
 import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 import { LoadingState } from '@/components/ui/spinner';
 import { useAuth } from '@/core/auth-provider';
+
+// The screen itself carries the views, the icon set and the tile grid; the guard decides first.
+const TrackScreen = lazy(() =>
+  import('./track-screen').then((module) => ({ default: module.TrackScreen })),
+);
+
+export const TRACK_TITLE = 'Track Activities';
+export const TRACK_DESCRIPTION = 'Start and manage your time tracking';
 
 export default function TrackPage() {
   const { isAuthenticated, isLoading, user } = useAuth();
@@ -26,10 +34,17 @@ export default function TrackPage() {
   }, [destination, navigate]);
 
   if (isLoading) return <LoadingState label="Loading..." />;
-  if (destination) return null;
+  if (destination || !isAuthenticated) return null;
   return (
-    <PageContainer>
-      <PageHeader title="Track Activities" description="Start and manage your time tracking" />
-    </PageContainer>
+    <Suspense
+      fallback={
+        <PageContainer>
+          <PageHeader title={TRACK_TITLE} description={TRACK_DESCRIPTION} />
+          <LoadingState label="Loading..." className="min-h-48" />
+        </PageContainer>
+      }
+    >
+      <TrackScreen searchParams={searchParams} />
+    </Suspense>
   );
 }
