@@ -78,7 +78,18 @@ export async function startService(): Promise<RunningService> {
   const siteDir = await mkdtemp(join(tmpdir(), 'velmora-e2e-site-'));
   const child = spawn(
     serverBinary,
-    ['--port', '0', '--data-dir', dataDir, '--web-root', siteDir, '--password-cost', 'minimum'],
+    [
+      '--port',
+      '0',
+      '--data-dir',
+      dataDir,
+      '--web-root',
+      siteDir,
+      '--password-cost',
+      'minimum',
+      // Google and Apple sign-in against the service's own stand-in providers.
+      '--dev-identity',
+    ],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const cleanup = async () => {
