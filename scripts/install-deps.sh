@@ -14,7 +14,7 @@ APT_PACKAGES=(
   libbrotli-dev nlohmann-json3-dev libssl-dev brotli liburiparser-dev xdg-utils
   # service
   libboost-dev libboost-program-options-dev libsqlite3-dev libsodium-dev
-  libhowardhinnant-date-dev curl
+  libhowardhinnant-date-dev curl ca-certificates
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils webkit2gtk-driver dbus-x11 wrk

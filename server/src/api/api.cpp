@@ -201,7 +201,7 @@ std::optional<std::string> bearer_token(const Request& req) {
 
 Api::Api(Services& services) : services_(services) {
   add_account_routes(routes_);
-  // add_social_routes(routes_);
+  add_social_routes(routes_);
   add_area_routes(routes_);
   add_activity_routes(routes_);
   add_tile_routes(routes_);
