@@ -1,0 +1,254 @@
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+
+import { clearStorage, startApp, storeSession, type RunningApp } from './support/app';
+import { createAccount, type Session } from './support/session';
+
+// Screenshots are for looking at, not for the repository.
+const SHOTS_DIR = process.env.TILE_GRID_SHOTS_DIR ?? '/tmp';
+
+const SAMPLE_TILES = ['Deep Work', 'Meetings', 'Exercise', 'Reading', 'Family Time', 'Guitar'];
+
+let app: RunningApp;
+let page: Page;
+let session: Session;
+let problems: string[];
+
+beforeAll(async () => {
+  app = await startApp();
+});
+
+afterAll(async () => {
+  await app?.stop();
+});
+
+beforeEach(async () => {
+  session = await createAccount(app.baseUrl);
+  page = await app.browser.context.newPage();
+  problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`${response.status()} ${response.url()}`);
+  });
+});
+
+afterEach(async () => {
+  await clearStorage(page).catch(() => undefined);
+  await page.close();
+  expect(problems).toEqual([]);
+});
+
+async function api(path: string): Promise<unknown> {
+  const response = await fetch(`${app.baseUrl}/api/${path}`, {
+    headers: { Authorization: `Bearer ${session.access}` },
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`GET ${path}: ${response.status} ${text}`);
+  return text === '' ? null : (JSON.parse(text) as unknown);
+}
+
+async function openTiles(settings: Record<string, string> = {}) {
+  await storeSession(page, app.baseUrl, session);
+  await page.evaluate((entries) => {
+    window.localStorage.setItem('activities-view-mode', 'tiles');
+    for (const [key, value] of Object.entries(entries)) window.localStorage.setItem(key, value);
+  }, settings);
+  await page.goto(`${app.baseUrl}/track`);
+  await page.locator('[data-activity-id]').first().waitFor();
+}
+
+const tile = (name: string) => page.locator(`[data-activity-id][title="${name}"]`);
+
+/** Tile names in drawing order, row by row, with null for an empty cell. */
+function cells(): Promise<(string | null)[]> {
+  return page
+    .locator('[data-slot="activity-tile-grid"]')
+    .evaluate((grid) =>
+      [...grid.children].map((cell) =>
+        cell instanceof HTMLElement && cell.dataset.activityId ? cell.title : null,
+      ),
+    );
+}
+
+async function runningTiles(): Promise<string[]> {
+  return page
+    .locator('[data-activity-id][data-running="true"]')
+    .evaluateAll((tiles) => tiles.map((element) => (element as HTMLElement).title));
+}
+
+async function waitForRunning(names: string[]) {
+  await expect.poll(runningTiles, { timeout: 10_000 }).toEqual(names);
+}
+
+async function centreOf(name: string) {
+  await tile(name).waitFor();
+  const box = await tile(name).boundingBox();
+  if (!box) throw new Error(`${name} is not on screen`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2, size: box.width };
+}
+
+describe('tiles', () => {
+  it('show the sample activities and start, switch and stop with a click', async () => {
+    await openTiles();
+    const names = (await cells()).filter((name) => name !== null);
+    expect(names.toSorted()).toEqual(SAMPLE_TILES.toSorted());
+    // The one-time save gave every tile a stored cell.
+    await expect
+      .poll(async () => ((await api('tile-positions/')) as unknown[]).length)
+      .toBe(SAMPLE_TILES.length);
+
+    await tile('Deep Work').click();
+    await waitForRunning(['Deep Work']);
+    await tile('Reading').click();
+    await waitForRunning(['Reading']);
+    const current = (await api('time-tracking/current/')) as { activity_name: string } | null;
+    expect(current?.activity_name).toBe('Reading');
+
+    await tile('Reading').click();
+    await waitForRunning([]);
+    expect(await api('time-tracking/current/')).toBeNull();
+  });
+
+  it('move with a drag, and the arrangement survives a reload', async () => {
+    await openTiles();
+    const before = await cells();
+    const emptyIndex = before.indexOf(null);
+    expect(emptyIndex).toBeGreaterThan(0);
+    const first = before[0] as string;
+    const second = before[1] as string;
+
+    // Onto the first empty cell: the tile simply moves there.
+    const from = await centreOf(first);
+    const columns = Number(
+      await page.locator('[data-slot="activity-tile-grid"]').getAttribute('data-columns'),
+    );
+    const step = from.size + 8;
+    const target = {
+      x: from.x + (emptyIndex % columns) * step,
+      y: from.y + Math.floor(emptyIndex / columns) * step,
+    };
+    let saved = page.waitForResponse((r) => r.url().endsWith('/tile-positions/save/'));
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(target.x, target.y, { steps: 8 });
+    await expect.poll(() => page.locator('[data-hovered="true"]').count()).toBe(1);
+    await page.mouse.up();
+    await saved;
+    const moved = await cells();
+    expect(moved[0]).toBeNull();
+    expect(moved[emptyIndex]).toBe(first);
+
+    // Onto another tile: the two swap.
+    const a = await centreOf(second);
+    const b = await centreOf(first);
+    saved = page.waitForResponse((r) => r.url().endsWith('/tile-positions/save/'));
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.x, b.y, { steps: 8 });
+    await page.mouse.up();
+    await saved;
+    const swapped = await cells();
+    expect(swapped[emptyIndex]).toBe(second);
+    expect(swapped.indexOf(first)).toBe(1);
+    // The drop's click toggled nothing.
+    expect(await runningTiles()).toEqual([]);
+
+    await page.reload();
+    await page.locator('[data-activity-id]').first().waitFor();
+    expect(await cells()).toEqual(swapped);
+  });
+
+  it('take a press moved by 4 px as a click and by 6 px as a drag', async () => {
+    await openTiles();
+    const { x, y } = await centreOf('Meetings');
+    const before = await cells();
+    const press = async (dx: number) => {
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x + dx, y, { steps: 2 });
+      await page.mouse.up();
+    };
+
+    await press(4);
+    await waitForRunning(['Meetings']);
+
+    await press(6);
+    // A drag dropped on its own cell: nothing moves, nothing stops.
+    await page.waitForTimeout(700);
+    expect(await runningTiles()).toEqual(['Meetings']);
+    expect(await cells()).toEqual(before);
+
+    await tile('Meetings').click();
+    await waitForRunning([]);
+  });
+});
+
+describe('look', () => {
+  it.each([
+    ['light', 800],
+    ['dark', 800],
+    ['light', 1400],
+    ['dark', 1400],
+  ])('in the %s theme at %i px', async (theme, width) => {
+    await page.setViewportSize({ width, height: 900 });
+    await openTiles({ theme });
+    await tile('Exercise').click();
+    await waitForRunning(['Exercise']);
+    // Let the fill's rise and the first bubbles show.
+    await page.waitForTimeout(1200);
+    await page.screenshot({ path: `${SHOTS_DIR}/tile-grid-${theme}-${width}.png` });
+    const columns = Number(
+      await page.locator('[data-slot="activity-tile-grid"]').getAttribute('data-columns'),
+    );
+    expect(columns).toBeGreaterThanOrEqual(3);
+    await tile('Exercise').click();
+    await waitForRunning([]);
+  });
+});
+
+describe('drag', () => {
+  it('shows a floating copy over a highlighted cell, and a drop outside changes nothing', async () => {
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await openTiles();
+    const before = await cells();
+    const from = await centreOf('Reading');
+    const saves: string[] = [];
+    page.on('request', (request) => {
+      if (request.url().endsWith('/tile-positions/save/')) saves.push(request.url());
+    });
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x, from.y + from.size + 8, { steps: 6 });
+    await page.locator('[data-slot="floating-tile"]').waitFor();
+    await expect.poll(() => page.locator('[data-hovered="true"]').count()).toBe(1);
+    await expect
+      .poll(() => tile('Reading').evaluate((element) => getComputedStyle(element).opacity))
+      .toBe('0.4');
+    await page.screenshot({ path: `${SHOTS_DIR}/tile-grid-dragging.png` });
+
+    await page.mouse.move(from.x, 10, { steps: 6 });
+    await expect.poll(() => page.locator('[data-hovered="true"]').count()).toBe(0);
+    await page.mouse.up();
+    await page.locator('[data-slot="floating-tile"]').waitFor({ state: 'detached' });
+    await page.waitForTimeout(300);
+    expect(saves).toEqual([]);
+    expect(await cells()).toEqual(before);
+    expect(await runningTiles()).toEqual([]);
+  });
+});
+
+describe('fullscreen', () => {
+  it('fills the window with rows of cells', async () => {
+    await page.setViewportSize({ width: 1000, height: 800 });
+    await openTiles();
+    await page.getByTitle('Fullscreen', { exact: true }).click();
+    await page.locator('[data-fullscreen-scroll] [data-slot="activity-tile-grid"]').waitFor();
+    const grid = page.locator('[data-fullscreen-scroll] [data-slot="activity-tile-grid"]');
+    const columns = Number(await grid.getAttribute('data-columns'));
+    const size = (await grid.locator('[data-activity-id]').first().boundingBox())?.width ?? 0;
+    const rows = (await grid.evaluate((element) => element.children.length)) / columns;
+    expect(rows).toBeGreaterThanOrEqual(Math.floor((800 - 16 + 8) / (size + 8)));
+    await page.screenshot({ path: `${SHOTS_DIR}/tile-grid-fullscreen.png` });
+    await page.keyboard.press('Escape');
+  });
+});
