@@ -169,6 +169,40 @@ TEST(SocialSignIn, JoinsAnEmailAccountWhoseAddressTheProviderConfirms) {
   EXPECT_EQ(res.body_json()["user"]["has_password"], true);
 }
 
+TEST(SocialSignIn, NeverJoinsAnAccountOnAnAddressTheProviderDidNotConfirm) {
+  std::string email = unique_email("taken");
+  auto claims = google_claims();
+  claims["email"] = email;
+  claims["email_verified"] = "false";
+  FakeEndpoint endpoint(200, json({{"id_token", unsigned_token(claims)}}).dump());
+  TestServer server([&](ServerConfig& c) { c.google_token_endpoint = endpoint.url(); });
+  auto c = server.client();
+  auto signup = c.post("/api/auth/signup/", {{"email", email},
+                                             {"password", "correct horse battery"},
+                                             {"password_confirm", "correct horse battery"},
+                                             {"turnstile_token", captcha_token(c)}});
+  ASSERT_EQ(signup.status, 201) << signup.body;
+  auto res = google_with_code(c, "x");
+  EXPECT_EQ(res.status, 400) << res.body;
+  EXPECT_EQ(res.body_json().value("error", ""),
+            "Google sign-in failed: an account with " + email +
+                " already exists and Google has not confirmed that this address is yours; sign "
+                "in with your password");
+}
+
+TEST(SocialSignIn, ADeletedAccountIsMadeAfreshAtTheNextSignIn) {
+  auto c = identity_server().client();
+  std::string email = unique_email("gone");
+  auto first = google_with_code(c, consent_code(c, "google", email));
+  ASSERT_EQ(first.status, 200) << first.body;
+  std::string access = first.body_json()["tokens"]["access"];
+  ASSERT_EQ(c.post("/api/auth/delete-account/", {{"confirmation", "delete"}}, access).status, 204);
+  auto again = google_with_code(c, consent_code(c, "google", email));
+  ASSERT_EQ(again.status, 200) << again.body;
+  EXPECT_NE(again.body_json()["user"]["id"], first.body_json()["user"]["id"]);
+  EXPECT_EQ(again.body_json()["user"]["onboarding_completed"], false);
+}
+
 TEST(SocialSignIn, StillWorksWithASingleIoThread) {
   // The code is exchanged at this service's own stand-in: waiting for it on the only I/O thread
   // would never end.
