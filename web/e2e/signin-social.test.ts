@@ -4,6 +4,7 @@
  * in with what comes back.
  */
 import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
 
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
@@ -34,10 +35,15 @@ afterEach(async () => {
 
 const url = (path: string) => `${app.baseUrl}${path}`;
 const pathname = () => new URL(page.url()).pathname;
+const shot = (name: string) => page.screenshot({ path: join(resultsDir, `${name}.png`) });
 
 function newEmail(provider: string): string {
   counter += 1;
   return `${provider}-${process.pid}-${Date.now()}-${counter}@example.test`;
+}
+
+async function waitForPath(path: string) {
+  await page.waitForURL((address) => address.pathname === path, { timeout: 15_000 });
 }
 
 /** Presses the page's button for `provider` and waits for the stand-in's page. */
@@ -58,6 +64,33 @@ async function answer(choice: 'Continue' | 'Cancel', email = '', name = 'Ada Lov
 }
 
 const accessToken = () => page.evaluate(() => window.localStorage.getItem('access_token'));
+
+async function completeOnboarding() {
+  const token = await accessToken();
+  const response = await fetch(url('/api/auth/profile/'), {
+    method: 'PATCH',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${String(token)}` },
+    body: JSON.stringify({ onboarding_completed: true }),
+  });
+  expect(response.status).toBe(200);
+}
+
+describe.each(['Google', 'Apple'] as const)('%s sign-in through the stand-in', (provider) => {
+  it('signs a new person up onto /onboarding, and later straight onto /track', async () => {
+    const email = newEmail(provider.toLowerCase());
+    await leaveFor('/signup', provider);
+    await shot(`stand-in-${provider.toLowerCase()}`);
+    await answer('Continue', email);
+    await waitForPath('/onboarding');
+    expect(new URL(page.url()).search).toBe('');
+
+    await completeOnboarding();
+    await clearStorage(page);
+    await leaveFor('/signin', provider);
+    await answer('Continue', email);
+    await waitForPath('/track');
+  });
+});
 
 describe.each(['Google', 'Apple'] as const)('%s through the stand-in', (provider) => {
   it('a cancelled consent leaves the page usable with nothing shown', async () => {
