@@ -266,9 +266,9 @@ describe('TimeTrackingProvider live messages', () => {
     );
     expect(result.current.currentEntry).toBeNull();
     expect(store.addTrackedTimeToActivity).toHaveBeenCalledWith(10, 1800);
-    expect(store.invalidateDateCache.mock.invocationCallOrder[0]).toBeLessThan(
-      store.fetchActivities.mock.invocationCallOrder[0],
-    );
+    const [invalidated] = store.invalidateDateCache.mock.invocationCallOrder;
+    const [reloaded] = store.fetchActivities.mock.invocationCallOrder;
+    expect(invalidated).toBeLessThan(reloaded ?? -1);
     expect(store.fetchActivities).toHaveBeenCalledWith(true);
   });
 
