@@ -54,7 +54,8 @@ trap 'exit 143' TERM
 # folder) is reported, and the app still starts so that its window can be seen.
 if [[ -x "$server" ]]; then
   mkdir -p "$data_dir"
-  "$server" --data-dir "$data_dir" >"$server_log" 2>&1 &
+  # The stand-in Google and Apple pages, so that every sign-in works with no outside account.
+  "$server" --data-dir "$data_dir" --dev-identity >"$server_log" 2>&1 &
   server_pid=$!
   for _ in $(seq 50); do
     grep -q "listening on" "$server_log" 2>/dev/null && break
