@@ -23,6 +23,11 @@ Scenarios:
                  asked, no bridge on the remote page, provider navigations load, the redirect to
                  the prefix is reported with its whole URL and never loaded, the label is taken
                  while the window is open, and a malformed address opens nothing
+  google-sign-in the "Sign in with Google" button against velmora-server's stand-in provider,
+                 with a desktop's default web browser played by a script: a cancelled consent
+                 and an answer with a forged state sign nobody in and leave the button usable;
+                 "Continue" signs a new person up and lands on /onboarding (needs the service
+                 binary in VELMORA_SERVER and port 8787 free, the app's built-in service address)
 
 Every process started here runs in its own process group and is killed at the end; all files
 live in one temporary folder that is removed afterwards. Standard library only.
@@ -42,6 +47,7 @@ import tempfile
 import threading
 import time
 import urllib.error
+import urllib.parse
 import urllib.request
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1600, 1000
@@ -706,6 +712,143 @@ def scenario_sign_in_window(desktop):
         remote.close()
 
 
+# --- Google sign-in through the default browser ------------------------------------------------
+
+# Plays the user's browser: opens the stand-in's consent page, then answers it as MODE_FILE says
+# ("continue", "cancel" or "forge", which continues but swaps the state), and follows the
+# provider's redirect to the app's loopback receiver, as a browser would.
+FAKE_BROWSER = r"""#!/usr/bin/env python3
+import os, sys, urllib.error, urllib.parse, urllib.request
+# A browser returns to its launcher at once; the app only starts accepting the redirect after
+# its launcher has returned.
+if os.fork():
+    sys.exit(0)
+os.setsid()
+mode = open(sys.argv[1]).read().strip()
+url = sys.argv[2]
+with open(sys.argv[1] + ".log", "a") as log:
+    log.write(url + "\n")
+urllib.request.urlopen(url, timeout=10).read()
+parts = urllib.parse.urlsplit(url)
+fields = dict(urllib.parse.parse_qsl(parts.query))
+fields.update(email="ada@example.test", name="Ada Lovelace",
+              action="cancel" if mode == "cancel" else "continue")
+class Stop(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args):
+        return None
+opener = urllib.request.build_opener(Stop)
+try:
+    opener.open(urllib.request.Request(parts._replace(query="").geturl(),
+                data=urllib.parse.urlencode(fields).encode()), timeout=10)
+    sys.exit("the consent page did not redirect")
+except urllib.error.HTTPError as answer:
+    location = answer.headers["Location"]
+if mode == "forge":
+    back = urllib.parse.urlsplit(location)
+    query = dict(urllib.parse.parse_qsl(back.query), state="forged-state")
+    location = back._replace(query=urllib.parse.urlencode(query)).geturl()
+urllib.request.urlopen(location, timeout=10).read()
+"""
+
+
+class LocalService:
+    """velmora-server on the app's built-in address, with the stand-in sign-in providers."""
+
+    PORT = 8787
+
+    def __init__(self, desktop):
+        binary = os.environ.get("VELMORA_SERVER", "")
+        check(os.access(binary, os.X_OK), f"VELMORA_SERVER is not the service binary: {binary!r}")
+        check(not port_is_listening(self.PORT),
+              f"port {self.PORT} is taken; stop the service using it (make run?) and retry")
+        data = os.path.join(desktop.root, "service")
+        self.process = desktop.start("service", [
+            binary, "--port", str(self.PORT), "--data-dir", data, "--dev-identity",
+            "--password-cost", "minimum"])
+        wait_for("the service to listen", lambda: port_is_listening(self.PORT), 20)
+
+
+def install_fake_browser(desktop):
+    """Makes the script above the desktop's default web browser; returns its mode file."""
+    script = os.path.join(desktop.root, "fake-browser.py")
+    mode = os.path.join(desktop.root, "browser-mode")
+    with open(script, "w") as out:
+        out.write(FAKE_BROWSER)
+    os.chmod(script, 0o755)
+    # xdg-open asks the desktop's default URL handler first (a system browser may be
+    # registered), so the script becomes that handler; BROWSER covers the fallback path.
+    applications = os.path.join(desktop.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications)
+    with open(os.path.join(applications, "velmora-e2e-browser.desktop"), "w") as out:
+        out.write("[Desktop Entry]\nType=Application\nName=E2E browser\n"
+                  f"Exec={script} {mode} %u\nMimeType=x-scheme-handler/http;\n")
+    with open(os.path.join(desktop.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as out:
+        out.write("[Default Applications]\nx-scheme-handler/http=velmora-e2e-browser.desktop\n"
+                  "x-scheme-handler/https=velmora-e2e-browser.desktop\n")
+    desktop.env["BROWSER"] = f"{script} {mode}"
+    return mode
+
+
+GOOGLE_BUTTON_STATE = """
+  const button = [...document.querySelectorAll('button')]
+      .find((b) => b.textContent.trim() === 'Sign in with Google');
+  const alert = document.querySelector('[role="alert"]');
+  return {path: location.pathname, found: !!button, disabled: button ? button.disabled : null,
+          busy: button ? button.getAttribute('aria-busy') : null,
+          alert: alert ? alert.textContent.trim() : '',
+          signedIn: !!localStorage.getItem('access_token')};
+"""
+
+
+def scenario_google_sign_in(desktop):
+    LocalService(desktop)
+    mode = install_fake_browser(desktop)
+    driver = WebDriver(desktop)
+    driver.new_session()
+    page = wait_for_app_page(driver)
+    check(page["path"] == "/signin", f"a fresh profile should land on /signin: {page}")
+
+    def attempt(how):
+        with open(mode, "w") as out:
+            out.write(how)
+        visits = os.path.exists(mode + ".log") and len(open(mode + ".log").read().split())
+        driver.execute("""
+          [...document.querySelectorAll('button')]
+            .find((b) => b.textContent.trim() === 'Sign in with Google').click();
+        """)
+        wait_for("the browser to be opened", lambda: os.path.exists(mode + ".log") and
+                 len(open(mode + ".log").read().split()) > (visits or 0), 20)
+
+    def settled_on_sign_in():
+        state = driver.execute(GOOGLE_BUTTON_STATE)
+        return state if state["found"] and not state["disabled"] and \
+            not port_is_listening(21849) else None
+
+    for how in ("cancel", "forge"):
+        attempt(how)
+        url = open(mode + ".log").read().split()[-1]
+        query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(url).query))
+        check(url.startswith("http://127.0.0.1:8787/dev-identity/google/authorize?"),
+              f"the browser was sent to {url}")
+        check(query.get("redirect_uri") == "http://localhost:21849" and
+              query.get("client_id") == "velmora-local-google" and
+              len(query.get("state", "")) >= 16, f"authorization request: {query}")
+        state = wait_for(f"the button to be usable again after '{how}'", settled_on_sign_in, 20)
+        check(state["path"] == "/signin" and not state["signedIn"],
+              f"after '{how}' someone was signed in: {state}")
+        check(how != "cancel" or state["alert"] == "",
+              f"a cancelled consent showed a message: {state['alert']!r}")
+
+    attempt("continue")
+    wait_for("the new account to land on /onboarding",
+             lambda: driver.execute("return location.pathname;") == "/onboarding", 30)
+    check(driver.execute("return !!localStorage.getItem('access_token');"),
+          "no session after a completed Google sign-in")
+    social = driver.execute("return localStorage.getItem('social_account');")
+    check(social and json.loads(social).get("provider") == "google",
+          f"the stored social account is {social!r}")
+
+
 SCENARIOS = {
     "first-page": scenario_first_page,
     "window": scenario_window,
@@ -715,6 +858,7 @@ SCENARIOS = {
     "bridge": scenario_bridge,
     "sign-in-window": scenario_sign_in_window,
     "theme-sync": scenario_theme_sync,
+    "google-sign-in": scenario_google_sign_in,
 }
 
 
