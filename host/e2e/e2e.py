@@ -28,6 +28,10 @@ Scenarios:
                  and an answer with a forged state sign nobody in and leave the button usable;
                  "Continue" signs a new person up and lands on /onboarding (needs the service
                  binary in VELMORA_SERVER and port 8787 free, the app's built-in service address)
+  apple-sign-in  the "Sign in with Apple" button: the host's sign-in window shows the service's
+                 stand-in page, typed into with xdotool; "Cancel" closes it and leaves the button
+                 usable with nothing shown; "Continue" signs a new person up and lands on
+                 /onboarding (same needs as google-sign-in)
 
 Every process started here runs in its own process group and is killed at the end; all files
 live in one temporary folder that is removed afterwards. Standard library only.
@@ -849,6 +853,64 @@ def scenario_google_sign_in(desktop):
           f"the stored social account is {social!r}")
 
 
+
+APPLE_BUTTON_STATE = GOOGLE_BUTTON_STATE.replace("Sign in with Google", "Sign in with Apple")
+
+
+def scenario_apple_sign_in(desktop):
+    LocalService(desktop)
+    start_window_manager(desktop)
+    driver = WebDriver(desktop)
+    driver.new_session()
+    page = wait_for_app_page(driver)
+    check(page["path"] == "/signin", f"a fresh profile should land on /signin: {page}")
+
+    def sign_in_windows():
+        return visible_windows(desktop, "--name", "^Sign in with Apple$")
+
+    def answer_in_window(keys, done, what):
+        """Types into the sign-in window until `done` holds; the page inside may still be
+        loading when the window first shows, so unanswered keystrokes are sent again."""
+        window = wait_for("the sign-in window", sign_in_windows, 20)[0]
+        deadline = time.monotonic() + 40
+        while time.monotonic() < deadline:
+            if sign_in_windows():
+                desktop.run(["xdotool", "windowactivate", "--sync", str(window)])
+                for key in keys:
+                    desktop.run(["xdotool", *key])
+            try:
+                return wait_for(what, done, 6)
+            except Failure:
+                continue
+        raise Failure(f"timed out waiting for {what}")
+
+    click = """[...document.querySelectorAll('button')]
+                 .find((b) => b.textContent.trim() === 'Sign in with Apple').click();"""
+    # The email field has the focus; what a retry types replaces what an earlier try left.
+    typing = [("key", "ctrl+a"), ("type", "--delay", "20", "ada@example.test")]
+
+    driver.execute(click)
+    state = answer_in_window(
+        typing + [("key", "Tab", "Tab", "Tab", "Return")],
+        lambda: not sign_in_windows() and driver.execute(APPLE_BUTTON_STATE), "a cancel")
+    state = wait_for("the Apple button to be usable again", lambda: (
+        lambda s: s if not s["disabled"] else None)(driver.execute(APPLE_BUTTON_STATE)), 10)
+    check(state["path"] == "/signin" and not state["signedIn"] and state["alert"] == "",
+          f"a cancelled Apple sign-in left: {state}")
+
+    driver.execute(click)
+    try:
+        answer_in_window(typing + [("key", "Return")],
+                         lambda: driver.execute("return location.pathname;") == "/onboarding",
+                         "the new account to land on /onboarding")
+    except Failure as failure:
+        raise Failure(f"{failure}; the page shows {driver.execute(APPLE_BUTTON_STATE)}")
+    check(not sign_in_windows(), "the sign-in window stayed open")
+    social = driver.execute("return localStorage.getItem('social_account');")
+    check(social and json.loads(social).get("provider") == "apple",
+          f"the stored social account is {social!r}")
+
+
 SCENARIOS = {
     "first-page": scenario_first_page,
     "window": scenario_window,
@@ -859,6 +921,7 @@ SCENARIOS = {
     "sign-in-window": scenario_sign_in_window,
     "theme-sync": scenario_theme_sync,
     "google-sign-in": scenario_google_sign_in,
+    "apple-sign-in": scenario_apple_sign_in,
 }
 
 
