@@ -64,6 +64,17 @@ describe('shared clock', () => {
     view.unmount();
   });
 
+  it('a timer shown after the clock slept starts from the present, not from when it slept', () => {
+    const start = new Date(2025, 2, 10, 11, 0, 0).toISOString();
+    render(<Tile id="early" start={start} />).unmount();
+    runFrame();
+    // An hour with nothing on screen: no frames run, so the clock's time is not moved on.
+    vi.setSystemTime(new Date(2025, 2, 10, 13, 0, 0, 500));
+    const view = render(<Tile id="late" start={start} />);
+    expect(view.getByTestId('late').textContent).toBe('7200');
+    view.unmount();
+  });
+
   it.each<[string, string | undefined, boolean, number]>([
     ['no start', undefined, true, 0],
     ['started before midnight, clamped', new Date(2025, 2, 9, 23, 0).toISOString(), true, 43_200],

@@ -24,6 +24,12 @@ function step(): void {
 
 /** Adds a subscriber to the shared clock; returns the unsubscribe function. */
 export function subscribeSharedClock(subscriber: Subscriber): () => void {
+  // While nobody listens the loop sleeps and `now` goes stale (hours, even days); the first
+  // subscriber must not draw a timer from that old time.
+  if (clock.frame === null) {
+    clock.now = Date.now();
+    clock.second = Math.floor(clock.now / 1000);
+  }
   clock.subscribers.add(subscriber);
   if (clock.subscribers.size === 1 && clock.frame === null)
     clock.frame = requestAnimationFrame(step);
@@ -45,8 +51,9 @@ export function useSharedNow(enabled = true): number {
   const [now, setNow] = useState(clock.now);
   useEffect(() => {
     if (!enabled) return;
+    const unsubscribe = subscribeSharedClock(setNow);
     setNow(clock.now);
-    return subscribeSharedClock(setNow);
+    return unsubscribe;
   }, [enabled]);
   return now;
 }
