@@ -252,3 +252,28 @@ describe('fullscreen', () => {
     await page.keyboard.press('Escape');
   });
 });
+
+describe('battery saver', () => {
+  it('stills the running tile: a steady red ring, no bubbles, a slow ping', async () => {
+    await openTiles({ 'reduced-animations': 'true' });
+    await tile('Exercise').click();
+    await waitForRunning(['Exercise']);
+    const running = tile('Exercise');
+    const ring = await running
+      .locator('.tile-ring')
+      .evaluate((element) => [
+        getComputedStyle(element).animationName,
+        getComputedStyle(element).boxShadow,
+      ]);
+    expect(ring[0]).toBe('none');
+    expect(ring[1]).toContain('rgb(239, 68, 68)');
+    expect(await running.locator('.tile-bubble').count()).toBe(0);
+    expect(
+      await running
+        .locator('.tile-ping')
+        .evaluate((element) => getComputedStyle(element).animationDuration),
+    ).toBe('3s');
+    await tile('Exercise').click();
+    await waitForRunning([]);
+  });
+});
