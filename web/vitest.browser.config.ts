@@ -10,6 +10,8 @@ export default defineConfig({
     globalSetup: ['e2e/support/global-setup.ts'],
     fileParallelism: false,
     testTimeout: 30_000,
+    // What a page shows after a click can take seconds on a busy machine; polls wait that long.
+    expect: { poll: { timeout: 10_000 } },
     hookTimeout: 120_000,
   },
 });

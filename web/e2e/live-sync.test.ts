@@ -6,7 +6,7 @@ import { createAccount } from './support/session';
 import {
   dotChangedAfter,
   firstTrackableActivity,
-  recordRunningDot,
+  openSignedInPage,
   trackFromPage,
 } from './support/tracking';
 
@@ -14,22 +14,14 @@ let app: RunningApp;
 let first: Page;
 let second: Page;
 
-async function openSignedIn(): Promise<Page> {
-  const page = await app.browser.context.newPage();
-  await recordRunningDot(page);
-  await page.goto(`${app.baseUrl}/profile`);
-  await page.getByTestId('desktop-sidebar').waitFor();
-  return page;
-}
-
 beforeAll(async () => {
   app = await startApp();
   const session = await createAccount(app.baseUrl);
   const setup = await app.browser.context.newPage();
   await storeSession(setup, app.baseUrl, session);
   await setup.close();
-  first = await openSignedIn();
-  second = await openSignedIn();
+  first = await openSignedInPage(app);
+  second = await openSignedInPage(app);
 });
 
 afterAll(async () => {
@@ -53,7 +45,7 @@ describe('two pages of the same account', () => {
   it('a page opened while a timer runs shows it and follows its stop', async () => {
     const activity = await firstTrackableActivity(first);
     await trackFromPage(first, 'start/', activity);
-    const third = await openSignedIn();
+    const third = await openSignedInPage(app);
     await third.getByTestId('tracking-dot').waitFor();
 
     const stopped = await trackFromPage(first, 'stop/');

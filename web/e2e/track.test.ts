@@ -1,7 +1,13 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { clearStorage, startApp, storeSession, type RunningApp } from './support/app';
+import {
+  clearStorage,
+  recordPageProblems,
+  startApp,
+  storeSession,
+  type RunningApp,
+} from './support/app';
 import { createAccount, type Session } from './support/session';
 
 // Screenshots are for looking at, not for the repository.
@@ -23,11 +29,7 @@ afterAll(async () => {
 beforeEach(async () => {
   session = await createAccount(app.baseUrl);
   page = await app.browser.context.newPage();
-  problems = [];
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('response', (response) => {
-    if (response.status() >= 400) problems.push(`${response.status()} ${response.url()}`);
-  });
+  problems = recordPageProblems(page);
 });
 
 afterEach(async () => {

@@ -13,7 +13,7 @@ import { createAccount } from '../support/session';
 import {
   dotChangedAfter,
   firstTrackableActivity,
-  recordRunningDot,
+  openSignedInPage,
   trackFromPage,
 } from '../support/tracking';
 
@@ -23,22 +23,14 @@ let app: RunningApp;
 let sender: Page;
 let receiver: Page;
 
-async function openSignedIn(): Promise<Page> {
-  const page = await app.browser.context.newPage();
-  await recordRunningDot(page);
-  await page.goto(`${app.baseUrl}/profile`);
-  await page.getByTestId('desktop-sidebar').waitFor();
-  return page;
-}
-
 beforeAll(async () => {
   app = await startApp();
   const session = await createAccount(app.baseUrl);
   const setup = await app.browser.context.newPage();
   await storeSession(setup, app.baseUrl, session);
   await setup.close();
-  sender = await openSignedIn();
-  receiver = await openSignedIn();
+  sender = await openSignedInPage(app);
+  receiver = await openSignedInPage(app);
 });
 
 afterAll(async () => {

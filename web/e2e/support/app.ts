@@ -40,3 +40,16 @@ export async function clearStorage(page: Page): Promise<void> {
     window.sessionStorage.clear();
   });
 }
+
+/**
+ * Collects what went wrong while the page ran: script errors and answers of 400 and above. A
+ * suite that expects none checks the list after each test.
+ */
+export function recordPageProblems(page: Page): string[] {
+  const problems: string[] = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`${response.status()} ${response.url()}`);
+  });
+  return problems;
+}

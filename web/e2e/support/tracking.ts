@@ -5,6 +5,8 @@
  */
 import type { Page } from 'playwright-core';
 
+import type { RunningApp } from './app';
+
 declare global {
   interface Window {
     dotChanges?: { running: boolean; at: number }[];
@@ -78,4 +80,13 @@ export async function dotChangedAfter(
     { polling: 'raf', timeout: 10_000 },
   );
   return (await handle.jsonValue()) as number;
+}
+
+/** A new tab on a signed-in screen with the sidebar, recording its running dot. */
+export async function openSignedInPage(app: RunningApp, path = '/profile'): Promise<Page> {
+  const page = await app.browser.context.newPage();
+  await recordRunningDot(page);
+  await page.goto(`${app.baseUrl}${path}`);
+  await page.getByTestId('desktop-sidebar').waitFor();
+  return page;
 }
