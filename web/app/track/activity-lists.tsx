@@ -73,31 +73,56 @@ export function AreaListView({ activities, areas, useAreas, currentEntry }: List
                 start={runningRow ? start : null}
               />
             </GroupHeader>
-            <ul className="flex flex-col gap-0.5">
-              {group.rows.map(({ activity }) => {
-                const running = activity.id === runningId;
-                return (
-                  <ActivityRow
-                    key={activity.id}
-                    activity={activity}
-                    parentName={
-                      activity.parent_id === null
-                        ? null
-                        : (parentNames.get(activity.parent_id) ?? null)
-                    }
-                    areas={areas}
-                    useAreas={useAreas}
-                    running={running}
-                    start={running ? start : null}
-                    onActivate={onActivate}
-                  />
-                );
-              })}
-            </ul>
+            <ActivityRows
+              activities={group.rows.map(({ activity }) => activity)}
+              parentNames={parentNames}
+              areas={areas}
+              useAreas={useAreas}
+              runningId={runningId}
+              start={start}
+              onActivate={onActivate}
+            />
           </section>
         );
       })}
     </div>
+  );
+}
+
+/** One group's rows; only the running row gets a start, so only it follows the clock. */
+function ActivityRows({
+  activities,
+  parentNames,
+  runningId,
+  start,
+  ...row
+}: {
+  activities: readonly Activity[];
+  parentNames: ReadonlyMap<number, string>;
+  areas: ListViewProps['areas'];
+  useAreas: boolean;
+  runningId: number | null;
+  start: ReturnType<typeof runningStart>;
+  onActivate: ReturnType<typeof useActivate>;
+}) {
+  return (
+    <ul className="flex flex-col gap-0.5">
+      {activities.map((activity) => {
+        const running = activity.id === runningId;
+        return (
+          <ActivityRow
+            key={activity.id}
+            activity={activity}
+            parentName={
+              activity.parent_id === null ? null : (parentNames.get(activity.parent_id) ?? null)
+            }
+            running={running}
+            start={running ? start : null}
+            {...row}
+          />
+        );
+      })}
+    </ul>
   );
 }
 
@@ -113,28 +138,16 @@ export function AlphabeticalListView({ activities, areas, currentEntry }: ListVi
       {groups.map((group) => (
         <section key={group.letter} aria-label={group.letter}>
           <div className="px-1 pb-1 text-xs font-bold text-muted-foreground">{group.letter}</div>
-          <ul className="flex flex-col gap-0.5">
-            {group.activities.map((activity) => {
-              const running = activity.id === runningId;
-              return (
-                <ActivityRow
-                  key={activity.id}
-                  activity={activity}
-                  parentName={
-                    activity.parent_id === null
-                      ? null
-                      : (parentNames.get(activity.parent_id) ?? null)
-                  }
-                  areas={areas}
-                  // Only the by-area view paints area colours; here the stripe marks the running row.
-                  useAreas={false}
-                  running={running}
-                  start={running ? start : null}
-                  onActivate={onActivate}
-                />
-              );
-            })}
-          </ul>
+          <ActivityRows
+            activities={group.activities}
+            parentNames={parentNames}
+            areas={areas}
+            // Only the by-area view paints area colours; here the stripe marks the running row.
+            useAreas={false}
+            runningId={runningId}
+            start={start}
+            onActivate={onActivate}
+          />
         </section>
       ))}
     </div>
