@@ -1,11 +1,12 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
+import { readTourParams } from '@/components/guided-tour/tour-address';
 import type { Activity, TimeEntry } from '@/core/records';
 
 import { paneAfterDrag, paneAfterWheel, decideGesture, dragOffset, wheelDelta } from './fullscreen';
 import { buildActivityTree, groupAlphabetically, groupByArea, type TreeNode } from './list-views';
 import { adaptToPeriod, periodDays, periodGoal } from './period';
-import { readTourParams, tourActivities } from './track-tour';
+import { tourActivities } from './track-tour';
 import {
   readCollapsedNodes,
   readScrollPositions,

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 
+import { readTourParams } from '@/components/guided-tour/tour-address';
 import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 import { useTimeTracking } from '@/components/time-tracking';
 import { useAuth } from '@/core/auth-provider';
@@ -12,7 +13,7 @@ import { ActivitiesPanel, HistoryPane } from './activities-panel';
 import type { Pane } from './fullscreen';
 import { FullscreenLayer } from './fullscreen-layer';
 import { usePeriodActivities } from './period';
-import { readTourParams, TrackTour } from './track-tour';
+import { TrackTour } from './track-tour';
 import { useFullscreenEffects } from './use-fullscreen-effects';
 import { ViewSelector } from './view-selector';
 import {

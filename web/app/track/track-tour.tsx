@@ -2,6 +2,7 @@ import { useEffect, useRef } from 'react';
 import { useNavigate } from 'react-router';
 
 import { GuidedTour, type TourStep } from '@/components/guided-tour/guided-tour';
+import type { TourParams } from '@/components/guided-tour/tour-address';
 import { useTimeTracking } from '@/components/time-tracking';
 import { apiClient } from '@/core/api-client';
 import { useAuth } from '@/core/auth-provider';
@@ -19,22 +20,6 @@ export function tourActivities(activities: readonly Activity[]): Activity[] {
   const second =
     rest.find((activity) => activity.assignments?.[0]?.area_id !== firstArea) ?? rest[0];
   return second ? [first, second] : [first];
-}
-
-export interface TourParams {
-  offset: number;
-  total: number | undefined;
-  startFromEnd: boolean;
-}
-
-export function readTourParams(params: URLSearchParams): TourParams {
-  const offset = Number.parseInt(params.get('offset') ?? '', 10);
-  const total = Number.parseInt(params.get('total') ?? '', 10);
-  return {
-    offset: Number.isFinite(offset) ? offset : 0,
-    total: Number.isFinite(total) && total !== 0 ? total : undefined,
-    startFromEnd: params.get('startFromEnd') === '1',
-  };
 }
 
 function tileSelector(id: number | undefined): string {
