@@ -134,11 +134,23 @@ describe.each(LOADS)('loading %s', (_name, load, call) => {
     const answer = deferred<never>();
     api[call].mockReturnValueOnce(answer.promise);
     const first = load();
-    const second = await load(true);
+    const second = await load();
     expect(second === null || (Array.isArray(second) && second.length === 0)).toBe(true);
     expect(api[call]).toHaveBeenCalledTimes(1);
     answer.reject(new Error('gone'));
     await expect(first).rejects.toThrow('gone');
+  });
+
+  it('sends a forced load at once and lets the older answer go when the two cross', async () => {
+    const older = deferred<never>();
+    api[call].mockReturnValueOnce(older.promise);
+    const first = load();
+    const forced = load(true);
+    expect(api[call]).toHaveBeenCalledTimes(2);
+    const fresh = await forced;
+    // The older request fails late; its caller gets the newer answer instead of the failure.
+    older.reject(new Error('late'));
+    await expect(first).resolves.toEqual(fresh);
   });
 
   it('swallows an expired session and throws anything else after clearing the flag', async () => {
@@ -214,6 +226,115 @@ describe('load rules per kind', () => {
     await load;
     expect(store.getState().activities).toEqual([]);
     expect(store.getState().activitiesFetchedAt).toBeNull();
+  });
+});
+
+describe('answers that cross a change', () => {
+  it('a rename during the activity load survives the older answer, which is asked again', async () => {
+    await store.fetchActivities();
+    now += FRESHNESS_WINDOW_MS;
+    const older = deferred<Activity[]>();
+    api.listActivities.mockReturnValueOnce(older.promise);
+    api.listActivities.mockResolvedValueOnce([activity(1, { name: 'Renamed' }), activity(2)]);
+    const load = store.fetchActivities();
+    await store.updateActivity(1, { name: 'Renamed' });
+    older.resolve([activity(1), activity(2)]);
+    await load;
+    expect(store.getState().activities.map((a) => a.name)).toEqual(['Renamed', 'Activity 2']);
+    expect(api.listActivities).toHaveBeenCalledTimes(3);
+    expect(store.getState().isLoadingActivities).toBe(false);
+  });
+
+  it('an invalidation during a load makes the next forced read ask the service', async () => {
+    const older = deferred<never[]>();
+    api.getTimeEntriesByDate.mockReturnValueOnce(older.promise);
+    const first = store.fetchTimeEntriesByDate('2025-03-10');
+    store.invalidateDateCache();
+    const fresh = [{ id: 9 }] as never[];
+    api.getTimeEntriesByDate.mockResolvedValueOnce(fresh);
+    await expect(store.fetchTimeEntriesByDate('2025-03-10', true)).resolves.toBe(fresh);
+    older.resolve([]);
+    await expect(first).resolves.toBe(fresh);
+    expect(store.getState().timeEntriesByDate['2025-03-10']).toBe(fresh);
+    expect(api.getTimeEntriesByDate).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([
+    ['in the order they were sent', [0, 1]],
+    ['in reverse order', [1, 0]],
+  ])('answers of a plain and a forced load arriving %s leave the newer one', async (_c, order) => {
+    const answers = [deferred<Activity[]>(), deferred<Activity[]>()];
+    api.listActivities
+      .mockReturnValueOnce(answers[0]!.promise)
+      .mockReturnValueOnce(answers[1]!.promise);
+    const loads = [store.fetchActivities(), store.fetchActivities(true)];
+    const lists = [[activity(1, { name: 'Old' })], [activity(1, { name: 'New' })]];
+    for (const index of order) answers[index]!.resolve(lists[index]!);
+    await Promise.all(loads);
+    expect(store.getState().activities[0]?.name).toBe('New');
+    expect(store.getState().isLoadingActivities).toBe(false);
+  });
+
+  it('a tracked-time credit during a load is not undone by the answer sent before it', async () => {
+    store.setActivities([activity(1, { todayTrackedTime: { hours: 0, minutes: 1, seconds: 0 } })]);
+    const older = deferred<Activity[]>();
+    api.listActivities.mockReturnValueOnce(older.promise);
+    api.listActivities.mockResolvedValueOnce([
+      activity(1, { todayTrackedTime: { hours: 0, minutes: 2, seconds: 0 } }),
+    ]);
+    const load = store.fetchActivities(true);
+    store.addTrackedTimeToActivity(1, 60);
+    older.resolve([activity(1, { todayTrackedTime: { hours: 0, minutes: 1, seconds: 0 } })]);
+    await load;
+    expect(store.getState().activities[0]?.todayTrackedTime?.minutes).toBe(2);
+  });
+});
+
+describe('saving tile positions', () => {
+  const cell = (activityId: number, col: number) => ({ activityId, col, row: 0 });
+
+  it.each([
+    ['in order', [0, 1]],
+    ['in reverse order', [1, 0]],
+  ])('two quick saves answered %s: sent in order, the newer stays', async (_c, order) => {
+    const answers = [deferred<never>(), deferred<never>()];
+    api.saveTilePositions
+      .mockReturnValueOnce(answers[0]!.promise)
+      .mockReturnValueOnce(answers[1]!.promise);
+    const lists = [[cell(1, 1)], [cell(1, 2)]];
+    const saves = lists.map((list) => store.saveTilePositions(list));
+    await Promise.resolve();
+    // The second save waits for the first, so the service stores the newer list last.
+    expect(api.saveTilePositions).toHaveBeenCalledTimes(1);
+    const seen: unknown[] = [];
+    const unsubscribe = store.subscribe(() => seen.push(store.getState().tilePositions));
+    for (const index of order) answers[index]!.resolve(lists[index] as never);
+    await Promise.all(saves);
+    unsubscribe();
+    expect(api.saveTilePositions).toHaveBeenCalledTimes(2);
+    expect(store.getState().tilePositions).toEqual([cell(1, 2)]);
+    expect(seen).toEqual([[cell(1, 2)]]);
+  });
+
+  it('a failed newest save brings back the last arrangement the service confirmed', async () => {
+    await store.saveTilePositions([cell(1, 0)]);
+    api.saveTilePositions
+      .mockResolvedValueOnce([cell(1, 1)])
+      .mockRejectedValueOnce(new ApiError('Server is down', 503));
+    const saves = [store.saveTilePositions([cell(1, 1)]), store.saveTilePositions([cell(1, 2)])];
+    await expect(saves[0]).resolves.toEqual([cell(1, 1)]);
+    await expect(saves[1]).rejects.toThrow('Server is down');
+    expect(store.getState().tilePositions).toEqual([cell(1, 1)]);
+  });
+
+  it('a load sent before a save does not overwrite the saved grid', async () => {
+    const older = deferred<never>();
+    api.getTilePositions.mockReturnValueOnce(older.promise);
+    const load = store.fetchTilePositions();
+    await store.saveTilePositions([cell(1, 3)]);
+    older.resolve([cell(1, 0)] as never);
+    await load;
+    expect(store.getState().tilePositions).toEqual([cell(1, 3)]);
   });
 });
 

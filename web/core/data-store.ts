@@ -3,6 +3,10 @@
  * than five minutes are served from the cache, a second caller during a load gets the cached
  * value instead of a second request, and changes reach the cache only after the service
  * confirmed them (the area reorder excepted, which moves first and is put back on failure).
+ *
+ * Every cached thing has a name, and every change, invalidation and forced reload stamps the
+ * names it touches. An answer to a load that started before such a stamp is never stored: it
+ * may predate the change, and storing it would bring the old state back and call it fresh.
  */
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 
@@ -129,8 +133,23 @@ function splitSeconds(total: number): { hours: number; minutes: number; seconds:
   };
 }
 
+/** Stamped by `clearCache`: nothing asked for before a sign-out may fill the next user's cache. */
+const SESSION = 'session';
+const ACTIVITIES = 'activities';
+const AREAS = 'areas';
+const TILES = 'tiles';
+/** Families: stamping one makes every key of that kind stale. */
+const PLANS = 'plans';
+const ENTRIES = 'entries';
+const STATISTICS = 'statistics';
+const DATED = [PLANS, ENTRIES, STATISTICS] as const;
+
 /** Describes one cached list or keyed answer so that every load follows the same rules. */
 interface LoadSpec<T> {
+  /** The name a load in flight is kept under; a forced load stamps it. */
+  key: string;
+  /** Every name whose stamp makes an answer of this load stale (the key among them). */
+  names: readonly string[];
   cached(state: DataState): T;
   /** Whether the cache holds an answer worth serving while it is fresh. */
   hasAnswer(state: DataState): boolean;
@@ -143,12 +162,27 @@ interface LoadSpec<T> {
   call(): Promise<T>;
 }
 
+interface Flight {
+  /** The stamp counter when the request was sent. */
+  readonly sentAt: number;
+  promise: Promise<unknown>;
+}
+
 export class DataStore {
   private state: DataState = initialDataState();
   private readonly listeners = new Set<() => void>();
-  // Bumped by clearCache, so answers to loads started before a sign-out are dropped instead
-  // of filling the next user's cache.
-  private generation = 0;
+  /** A counter that only grows; `stamps` holds its value at each name's latest change. */
+  private clock = 0;
+  private readonly stamps = new Map<string, number>();
+  /** The newest request of each key still waiting for its answer. */
+  private readonly flights = new Map<string, Flight>();
+  /** By key, the stamp counter when the whole value now cached was sent for or written. */
+  private readonly wholeSince = new Map<string, number>();
+  /** Tile saves go out one after another so that the service stores the last drop last. */
+  private tileSaveQueue: Promise<unknown> = Promise.resolve();
+  private tileSaveCount = 0;
+  /** The answer of an earlier save not stored because a newer save was already waiting. */
+  private unpublishedTiles: TilePosition[] | null = null;
 
   constructor(
     private readonly api: ApiClient = apiClient,
@@ -169,9 +203,21 @@ export class DataStore {
     for (const listener of [...this.listeners]) listener();
   }
 
-  private async load<T>(spec: LoadSpec<T>, force: boolean): Promise<T> {
-    if (!TokenStore.getAccessToken()) return spec.cached(this.state);
-    if (spec.isLoading(this.state)) return spec.cached(this.state);
+  private stamp(...names: readonly string[]): void {
+    this.clock += 1;
+    for (const name of names) this.stamps.set(name, this.clock);
+  }
+
+  private changedSince(names: readonly string[], moment: number): boolean {
+    return names.some((name) => (this.stamps.get(name) ?? 0) > moment);
+  }
+
+  private load<T>(spec: LoadSpec<T>, force: boolean): Promise<T> {
+    if (!TokenStore.getAccessToken()) return Promise.resolve(spec.cached(this.state));
+    const names = [SESSION, ...spec.names];
+    const flight = this.flights.get(spec.key);
+    const flightCurrent = flight !== undefined && !this.changedSince(names, flight.sentAt);
+    if (flightCurrent && !force) return Promise.resolve(spec.cached(this.state));
     const fetchedAt = spec.fetchedAt(this.state);
     if (
       !force &&
@@ -179,24 +225,63 @@ export class DataStore {
       typeof fetchedAt === 'number' &&
       this.now() - fetchedAt < FRESHNESS_WINDOW_MS
     ) {
-      return spec.cached(this.state);
+      return Promise.resolve(spec.cached(this.state));
     }
+    // A forced load must not be answered by a request sent before it was asked for.
+    if (force) this.stamp(spec.key);
+    return this.send(spec, names);
+  }
 
-    const generation = this.generation;
-    this.update((state) => spec.setLoading(state, true));
+  private send<T>(spec: LoadSpec<T>, names: readonly string[]): Promise<T> {
+    const flight: Flight = { sentAt: this.clock, promise: Promise.resolve() };
+    this.flights.set(spec.key, flight);
+    const promise = this.settle(spec, names, flight);
+    flight.promise = promise;
+    return promise;
+  }
+
+  /** The promise of a request of the same key sent after `flight`, if one is waiting. */
+  private newerThan(key: string, flight: Flight): Promise<unknown> | null {
+    const latest = this.flights.get(key);
+    return latest && latest !== flight && latest.sentAt >= flight.sentAt ? latest.promise : null;
+  }
+
+  private async settle<T>(spec: LoadSpec<T>, names: readonly string[], flight: Flight): Promise<T> {
+    if (!spec.isLoading(this.state)) this.update((state) => spec.setLoading(state, true));
+    let answer: T;
     try {
-      const answer = await spec.call();
-      if (generation !== this.generation) return answer;
-      this.update((state) => ({
-        ...spec.store(state, answer, this.now()),
-        ...spec.setLoading(state, false),
-      }));
-      return answer;
+      answer = await spec.call();
     } catch (error) {
-      if (generation === this.generation) this.update((state) => spec.setLoading(state, false));
+      if (this.changedSince([SESSION], flight.sentAt)) return spec.whenExpired;
+      const newer = this.newerThan(spec.key, flight);
+      if (newer) return newer as Promise<T>;
+      if (this.flights.get(spec.key) === flight) {
+        this.flights.delete(spec.key);
+        this.update((state) => spec.setLoading(state, false));
+      }
       if (isSessionExpiredError(error)) return spec.whenExpired;
+      // A request overtaken by a newer answer failed: that answer is what the cache holds now.
+      if (this.changedSince(names, flight.sentAt)) return spec.cached(this.state);
       throw error;
     }
+    if (this.changedSince([SESSION], flight.sentAt)) return spec.cached(this.state);
+    if (this.changedSince(names, flight.sentAt)) {
+      const newer = this.newerThan(spec.key, flight);
+      if (newer) return newer as Promise<T>;
+      const whole = this.wholeSince.get(spec.key);
+      if (whole !== undefined && whole > flight.sentAt && !this.changedSince(names, whole)) {
+        return spec.cached(this.state);
+      }
+      // The cache changed while this answer was on its way: ask again rather than store it.
+      return this.send(spec, names);
+    }
+    this.flights.delete(spec.key);
+    this.wholeSince.set(spec.key, flight.sentAt);
+    this.update((state) => ({
+      ...spec.store(state, answer, this.now()),
+      ...spec.setLoading(state, false),
+    }));
+    return answer;
   }
 
   // Loads
@@ -204,6 +289,8 @@ export class DataStore {
   fetchActivities = (force = false): Promise<Activity[]> =>
     this.load<Activity[]>(
       {
+        key: ACTIVITIES,
+        names: [ACTIVITIES],
         cached: (s) => [...s.activities],
         hasAnswer: (s) => s.activities.length > 0,
         fetchedAt: (s) => s.activitiesFetchedAt,
@@ -223,6 +310,8 @@ export class DataStore {
   fetchAreas = (force = false): Promise<Area[]> =>
     this.load<Area[]>(
       {
+        key: AREAS,
+        names: [AREAS],
         cached: (s) => [...s.areas],
         hasAnswer: (s) => s.areas.length > 0,
         fetchedAt: (s) => s.areasFetchedAt,
@@ -238,6 +327,8 @@ export class DataStore {
   fetchTilePositions = (force = false): Promise<TilePosition[]> =>
     this.load<TilePosition[]>(
       {
+        key: TILES,
+        names: [TILES],
         cached: (s) => [...s.tilePositions],
         // An empty grid is a real answer: the user has not placed any tile yet.
         hasAnswer: (s) => s.tilePositionsFetchedAt !== null,
@@ -261,6 +352,8 @@ export class DataStore {
     const key = `${kind}-${day}`;
     return this.load<PlanItem[]>(
       {
+        key: `${PLANS}:${key}`,
+        names: [PLANS, `${PLANS}:${key}`],
         cached: (s) => s[field][day] ?? [],
         hasAnswer: (s) => day in s[field],
         fetchedAt: (s) => s.dateDataFetchedAt[key],
@@ -293,6 +386,8 @@ export class DataStore {
   fetchTimeEntriesByDate = (day: DayKey, force = false): Promise<TimeEntry[]> =>
     this.load<TimeEntry[]>(
       {
+        key: `${ENTRIES}:${day}`,
+        names: [ENTRIES, `${ENTRIES}:${day}`],
         cached: (s) => s.timeEntriesByDate[day] ?? [],
         hasAnswer: (s) => day in s.timeEntriesByDate,
         fetchedAt: (s) => s.timeEntriesFetchedAt[day],
@@ -320,6 +415,8 @@ export class DataStore {
     const key = statisticsKey(query);
     return this.load<StatisticsResult | null>(
       {
+        key: `${STATISTICS}:${key}`,
+        names: [STATISTICS, `${STATISTICS}:${key}`],
         cached: (s) => s.statisticsCache[key] ?? null,
         hasAnswer: (s) => key in s.statisticsCache,
         fetchedAt: (s) => s.statisticsFetchedAt[key],
@@ -351,12 +448,14 @@ export class DataStore {
 
   addActivity = async (fields: ActivityFields): Promise<Activity> => {
     const created = await this.api.createActivity(fields);
+    this.stamp(ACTIVITIES, PLANS);
     this.update((s) => ({ activities: [...s.activities, created], ...EMPTY_PLANS }));
     return created;
   };
 
   updateActivity = async (id: number, fields: Partial<ActivityFields>): Promise<Activity> => {
     const updated = await this.api.updateActivity(id, fields);
+    this.stamp(ACTIVITIES, PLANS);
     this.update((s) => ({
       activities: s.activities.map((activity) => (activity.id === id ? updated : activity)),
       ...EMPTY_PLANS,
@@ -366,6 +465,7 @@ export class DataStore {
 
   deleteActivity = async (id: number, force = false): Promise<void> => {
     await this.api.deleteActivity(id, force);
+    this.stamp(ACTIVITIES, ...DATED);
     this.update((s) => ({
       activities: s.activities.filter((activity) => activity.id !== id),
       ...EMPTY_DATED,
@@ -378,24 +478,28 @@ export class DataStore {
     newOrder: number,
   ): Promise<ActivityReorderResult> => {
     const result = await this.api.reorderActivity(id, newParentId, newOrder);
+    this.stamp(ACTIVITIES);
     this.update(() => ({ activities: result.activities }));
     return result;
   };
 
   addArea = async (fields: AreaFields): Promise<Area> => {
     const created = await this.api.createArea(fields);
+    this.stamp(AREAS);
     this.update((s) => ({ areas: [...s.areas, created] }));
     return created;
   };
 
   updateArea = async (id: number, fields: Partial<AreaFields>): Promise<Area> => {
     const updated = await this.api.updateArea(id, fields);
+    this.stamp(AREAS);
     this.update((s) => ({ areas: s.areas.map((area) => (area.id === id ? updated : area)) }));
     return updated;
   };
 
   deleteArea = async (id: number): Promise<void> => {
     await this.api.deleteArea(id);
+    this.stamp(AREAS);
     this.update((s) => ({ areas: s.areas.filter((area) => area.id !== id) }));
   };
 
@@ -407,21 +511,56 @@ export class DataStore {
       const moved = [...previous];
       const [area] = moved.splice(from, 1);
       if (area) moved.splice(Math.max(0, Math.min(newPosition, moved.length)), 0, area);
+      this.stamp(AREAS);
       this.update(() => ({ areas: moved }));
     }
     try {
       const result = await this.api.reorderArea(id, newPosition);
+      this.stamp(AREAS);
       this.update(() => ({ areas: result.areas }));
       return result;
     } catch (error) {
+      this.stamp(AREAS);
       this.update(() => ({ areas: previous }));
       if (isSessionExpiredError(error)) return { areas: [...previous], rebalanced: false };
       throw error;
     }
   };
 
+  /**
+   * Saves the whole grid. Saves are sent in the order they were asked for and only the newest
+   * one's answer is stored, so an older answer never moves the grid back over a newer drop.
+   * When the newest save fails, the last arrangement the service confirmed is stored again
+   * (as a new list, so that screens showing their own copy take it) and the error is thrown.
+   */
   saveTilePositions = async (positions: TilePosition[]): Promise<TilePosition[]> => {
-    const saved = await this.api.saveTilePositions(positions);
+    const number = ++this.tileSaveCount;
+    this.stamp(TILES);
+    const session = this.clock;
+    const sent = this.tileSaveQueue.then(() => this.api.saveTilePositions(positions));
+    this.tileSaveQueue = sent.catch(() => undefined);
+    const newest = () => number === this.tileSaveCount && !this.changedSince([SESSION], session);
+    let saved: TilePosition[];
+    try {
+      saved = await sent;
+    } catch (error) {
+      if (newest()) {
+        const confirmed = this.unpublishedTiles ?? this.state.tilePositions;
+        this.unpublishedTiles = null;
+        this.stamp(TILES);
+        this.update(() => ({ tilePositions: [...confirmed] }));
+      }
+      throw error;
+    }
+    if (this.changedSince([SESSION], session)) return saved;
+    if (!newest()) {
+      this.unpublishedTiles = saved;
+      return saved;
+    }
+    this.unpublishedTiles = null;
+    // A load sent while this save was on its way may have been answered before it was stored.
+    this.stamp(TILES);
+    this.wholeSince.set(TILES, this.clock);
     this.update(() => ({ tilePositions: saved, tilePositionsFetchedAt: this.now() }));
     return saved;
   };
@@ -431,17 +570,20 @@ export class DataStore {
   /** Reloads activities and areas, then drops every date-bound answer. */
   refreshAll = async (): Promise<void> => {
     const outcomes = await Promise.allSettled([this.fetchActivities(true), this.fetchAreas(true)]);
+    this.stamp(...DATED);
     this.update(() => ({ ...EMPTY_DATED }));
     const failure = outcomes.find((outcome) => outcome.status === 'rejected');
     if (failure) throw (failure as PromiseRejectedResult).reason;
   };
 
   invalidateCache = (): void => {
+    this.stamp(ACTIVITIES, AREAS, ...DATED);
     this.update(() => ({ activitiesFetchedAt: null, areasFetchedAt: null, ...EMPTY_DATED }));
   };
 
   /** Keeps the date-bound answers on screen but makes the next read reload them. */
   invalidateDateCache = (): void => {
+    this.stamp(...DATED);
     this.update(() => ({
       dateDataFetchedAt: {},
       timeEntriesFetchedAt: {},
@@ -450,18 +592,24 @@ export class DataStore {
   };
 
   clearCache = (): void => {
-    this.generation += 1;
+    this.stamp(SESSION);
+    this.flights.clear();
+    this.wholeSince.clear();
+    this.unpublishedTiles = null;
     this.update(() => initialDataState());
   };
 
   setActivities = (activities: Activity[]): void => {
     const now = this.now();
+    this.stamp(ACTIVITIES);
+    this.wholeSince.set(ACTIVITIES, this.clock);
     this.update(() => ({ activities, activitiesFetchedAt: now, lastSyncAt: now }));
   };
 
   /** Adds (or with a negative value removes) tracked seconds to an activity's today total. */
   addTrackedTimeToActivity = (id: number, seconds: number): void => {
     if (!Number.isFinite(seconds)) return;
+    this.stamp(ACTIVITIES);
     this.update((s) => ({
       activities: s.activities.map((activity) => {
         if (activity.id !== id) return activity;
