@@ -263,13 +263,13 @@ describe('answers that cross a change', () => {
     ['in the order they were sent', [0, 1]],
     ['in reverse order', [1, 0]],
   ])('answers of a plain and a forced load arriving %s leave the newer one', async (_c, order) => {
-    const answers = [deferred<Activity[]>(), deferred<Activity[]>()];
-    api.listActivities
-      .mockReturnValueOnce(answers[0]!.promise)
-      .mockReturnValueOnce(answers[1]!.promise);
+    const answers = [
+      { reply: deferred<Activity[]>(), list: [activity(1, { name: 'Old' })] },
+      { reply: deferred<Activity[]>(), list: [activity(1, { name: 'New' })] },
+    ];
+    for (const { reply } of answers) api.listActivities.mockReturnValueOnce(reply.promise);
     const loads = [store.fetchActivities(), store.fetchActivities(true)];
-    const lists = [[activity(1, { name: 'Old' })], [activity(1, { name: 'New' })]];
-    for (const index of order) answers[index]!.resolve(lists[index]!);
+    for (const index of order) answers[index]?.reply.resolve(answers[index].list);
     await Promise.all(loads);
     expect(store.getState().activities[0]?.name).toBe('New');
     expect(store.getState().isLoadingActivities).toBe(false);
@@ -297,18 +297,18 @@ describe('saving tile positions', () => {
     ['in order', [0, 1]],
     ['in reverse order', [1, 0]],
   ])('two quick saves answered %s: sent in order, the newer stays', async (_c, order) => {
-    const answers = [deferred<never>(), deferred<never>()];
-    api.saveTilePositions
-      .mockReturnValueOnce(answers[0]!.promise)
-      .mockReturnValueOnce(answers[1]!.promise);
-    const lists = [[cell(1, 1)], [cell(1, 2)]];
-    const saves = lists.map((list) => store.saveTilePositions(list));
+    const answers = [
+      { reply: deferred<never>(), list: [cell(1, 1)] },
+      { reply: deferred<never>(), list: [cell(1, 2)] },
+    ];
+    for (const { reply } of answers) api.saveTilePositions.mockReturnValueOnce(reply.promise);
+    const saves = answers.map(({ list }) => store.saveTilePositions(list));
     await Promise.resolve();
     // The second save waits for the first, so the service stores the newer list last.
     expect(api.saveTilePositions).toHaveBeenCalledTimes(1);
     const seen: unknown[] = [];
     const unsubscribe = store.subscribe(() => seen.push(store.getState().tilePositions));
-    for (const index of order) answers[index]!.resolve(lists[index] as never);
+    for (const index of order) answers[index]?.reply.resolve(answers[index].list as never);
     await Promise.all(saves);
     unsubscribe();
     expect(api.saveTilePositions).toHaveBeenCalledTimes(2);
