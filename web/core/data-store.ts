@@ -180,6 +180,7 @@ export class DataStore {
   private readonly wholeSince = new Map<string, number>();
   /** Tile saves go out one after another so that the service stores the last drop last. */
   private tileSaveQueue: Promise<unknown> = Promise.resolve();
+  private tileSavesWaiting = 0;
   private tileSaveCount = 0;
   /** The answer of an earlier save not stored because a newer save was already waiting. */
   private unpublishedTiles: TilePosition[] | null = null;
@@ -537,8 +538,17 @@ export class DataStore {
     const number = ++this.tileSaveCount;
     this.stamp(TILES);
     const session = this.clock;
-    const sent = this.tileSaveQueue.then(() => this.api.saveTilePositions(positions));
-    this.tileSaveQueue = sent.catch(() => undefined);
+    // Sent at once when no save is waiting, else right after the one before it settles.
+    const sent =
+      this.tileSavesWaiting === 0
+        ? this.api.saveTilePositions(positions)
+        : this.tileSaveQueue.then(() => this.api.saveTilePositions(positions));
+    this.tileSavesWaiting += 1;
+    this.tileSaveQueue = sent
+      .catch(() => undefined)
+      .finally(() => {
+        this.tileSavesWaiting -= 1;
+      });
     const newest = () => number === this.tileSaveCount && !this.changedSince([SESSION], session);
     let saved: TilePosition[];
     try {

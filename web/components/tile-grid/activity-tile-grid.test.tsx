@@ -7,10 +7,11 @@ import type * as Track from '@/components/track';
 import type { ApiClient } from '@/core/api-client';
 import { DataStore } from '@/core/data-store';
 import type { Activity, TilePosition, TimeEntry } from '@/core/records';
-import { tokenExpiringIn } from '@/core/test-helpers';
+import { deferred, tokenExpiringIn } from '@/core/test-helpers';
+import { setToastSink } from '@/core/toast-sink';
 import { TokenStore } from '@/core/token-store';
 
-import { ActivityTileGrid } from './activity-tile-grid';
+import { ActivityTileGrid, SAVE_FAILED_MESSAGE } from './activity-tile-grid';
 
 type TimeTrackingModule = typeof TimeTracking;
 type TrackModule = typeof Track;
@@ -367,15 +368,41 @@ describe('mouse dragging', () => {
     expect(drawn()[0]?.slice(0, 3)).toEqual([1, 2, 3]);
   });
 
-  it('keeps the arrangement on screen when the save fails', async () => {
+  const dragTo = (id: number, fromCol: number, toCol: number) => {
+    fireEvent.mouseDown(tile(id), { button: 0, ...centre(fromCol, 0) });
+    fireEvent.mouseMove(document, { buttons: 1, ...centre(toCol, 0) });
+    fireEvent.mouseUp(document, centre(toCol, 0));
+  };
+
+  it('puts the saved arrangement back and says so when the save fails', async () => {
     api.saveTilePositions.mockRejectedValueOnce(new Error('offline'));
-    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    fireEvent.mouseDown(tile(2), { button: 0, ...centre(1, 0) });
-    fireEvent.mouseMove(document, { buttons: 1, ...centre(7, 0) });
-    fireEvent.mouseUp(document, centre(7, 0));
-    await waitFor(() => expect(logged).toHaveBeenCalled());
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const toasts: string[] = [];
+    const unregister = setToastSink((message) => toasts.push(message));
+    dragTo(2, 1, 7);
     expect(drawn()[0]?.[7]).toBe(2);
-    expect(drawn()[0]?.[1]).toBeNull();
+    await waitFor(() => expect(toasts).toEqual([SAVE_FAILED_MESSAGE]));
+    expect(drawn()[0]?.slice(0, 3)).toEqual([1, 2, 3]);
+    expect(drawn()[0]?.[7]).toBeNull();
+    unregister();
+  });
+
+  it('two quick drops: the first answer never moves the grid back over the second drop', async () => {
+    const first = deferred<TilePosition[]>();
+    const second = deferred<TilePosition[]>();
+    api.saveTilePositions.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
+    dragTo(2, 1, 7);
+    await act(() => new Promise((done) => requestAnimationFrame(() => done(undefined))));
+    dragTo(2, 7, 9);
+    expect(drawn()[0]?.[9]).toBe(2);
+    await act(async () => first.resolve([at(1, 0, 0), at(2, 7, 0), at(3, 2, 0)]));
+    expect(drawn()[0]?.[9]).toBe(2);
+    expect(drawn()[0]?.[7]).toBeNull();
+    await waitFor(() => expect(api.saveTilePositions).toHaveBeenCalledTimes(2));
+    expect(api.saveTilePositions).toHaveBeenLastCalledWith([at(1, 0, 0), at(2, 9, 0), at(3, 2, 0)]);
+    await act(async () => second.resolve([at(1, 0, 0), at(2, 9, 0), at(3, 2, 0)]));
+    expect(store.getState().tilePositions).toContainEqual(at(2, 9, 0));
+    expect(drawn()[0]?.[9]).toBe(2);
   });
 });
 

@@ -14,8 +14,10 @@ import { runningStart, useReducedAnimationsFlag } from '@/components/track';
 import { Button } from '@/components/ui/button';
 import { cn } from '@/components/ui/cn';
 import { LoadingState } from '@/components/ui/spinner';
+import { isSessionExpiredError } from '@/core/api-client';
 import { dataStore, useDataStore, type DataStore } from '@/core/data-store';
 import type { Activity, TilePosition } from '@/core/records';
+import { showToast } from '@/core/toast-sink';
 
 import { ActivityTile, FloatingTile } from './activity-tile';
 import {
@@ -41,10 +43,14 @@ export interface ActivityTileGridProps {
   store?: DataStore;
 }
 
+/** The toast of a save that failed; the grid is back on the last arrangement the service holds. */
+export const SAVE_FAILED_MESSAGE = 'Could not save the new tile arrangement. Please try again.';
+
 function savePositions(store: DataStore, positions: TilePosition[]): void {
   store.saveTilePositions(positions).catch((error: unknown) => {
-    // The grid keeps the user's arrangement; the next drop or showing saves it again.
+    // The store has put the last saved arrangement back; the grid follows it.
     console.error('Failed to save tile positions:', error);
+    if (!isSessionExpiredError(error)) showToast(SAVE_FAILED_MESSAGE, 'error');
   });
 }
 
