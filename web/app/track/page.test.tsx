@@ -1,4 +1,4 @@
-import { act, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -230,10 +230,21 @@ describe('track screen', { timeout: 30_000 }, () => {
     expect(screen.getByTitle('Fullscreen')).toBeInTheDocument();
   });
 
+  it.each(['1', 'tracking', ''])(
+    '"/track?fullscreen=%s" stays out of fullscreen and drops the parameter',
+    async (value) => {
+      await openInApp(`/track?fullscreen=${value}`);
+      expect(await screen.findByTitle('Fullscreen', {}, SLOW)).toBeInTheDocument();
+      expect(document.documentElement).not.toHaveAttribute('data-fullscreen');
+      expect(window.location.pathname + window.location.search).toBe('/track');
+    },
+  );
+
   it('fullscreen wheel: 60 switches nothing, two of 50 within 150 ms switch to history', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     try {
-      await openInApp('/track?fullscreen=1');
+      await openInApp('/track');
+      fireEvent.click(await screen.findByTitle('Fullscreen', {}, SLOW));
       const layer = await waitFor(() => {
         const found = document.querySelector('[data-slot="fullscreen-layer"]');
         if (!(found instanceof HTMLElement)) throw new Error('no layer yet');

@@ -46,7 +46,8 @@ export function TrackScreen({ searchParams }: { searchParams: URLSearchParams })
 
   // Read once: the address loses its "fullscreen" parameter as soon as the screen opens.
   const [entry] = useState(() => searchParams.get('fullscreen'));
-  const [fullscreen, setFullscreen] = useState(entry !== null);
+  // Only the history link opens fullscreen; any other value is dropped with the parameter.
+  const [fullscreen, setFullscreen] = useState(entry === 'history');
   const [pane, setPane] = useState<Pane>(entry === 'history' ? 'history' : 'tracking');
 
   useEffect(() => {

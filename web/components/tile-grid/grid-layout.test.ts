@@ -8,6 +8,7 @@ import {
   dropTile,
   goalFill,
   hitTest,
+  MAX_TILE_ROW,
   measureGrid,
   positionsWithMissing,
   resolvePositions,
@@ -77,6 +78,12 @@ describe('resolvePositions', () => {
     ],
     ['starts an empty grid at the first cell', [7, 8], [], { 7: [0, 0], 8: [1, 0] }],
     [
+      'places a tile stored far below the last row like a new one',
+      [1, 2, 3],
+      [at(1, 2, 0), at(2, 0, 100_000), at(3, 5, MAX_TILE_ROW)],
+      { 1: [2, 0], 2: [6, MAX_TILE_ROW], 3: [5, MAX_TILE_ROW] },
+    ],
+    [
       'ignores stored cells of activities not in the list',
       [1, 2],
       [at(9, 0, 0), at(1, 1, 0)],
@@ -105,6 +112,13 @@ describe('positionsWithMissing', () => {
     expect(positionsWithMissing([1, 3], [at(1, 40, 0), at(2, 0, 5)])).toEqual([
       at(1, 40, 0),
       at(3, 0, 1),
+    ]);
+  });
+
+  it('saves a tile stored far out of range into the cell after the others', () => {
+    expect(positionsWithMissing([1, 2], [at(1, 3, 0), at(2, 0, 100_000)])).toEqual([
+      at(1, 3, 0),
+      at(2, 4, 0),
     ]);
   });
 

@@ -64,10 +64,19 @@ export function clampCell(position: GridCell): GridCell {
   };
 }
 
+/**
+ * The last logical row a stored tile may sit in, as the service enforces it. A row beyond it
+ * (written by an older service) counts as no stored cell: the tile is placed after the others
+ * instead of making the grid draw every empty row down to it.
+ */
+export const MAX_TILE_ROW = 999;
+
 function firstStoredById(stored: readonly TilePosition[]): Map<number, TilePosition> {
   const byId = new Map<number, TilePosition>();
-  for (const position of stored)
+  for (const position of stored) {
+    if (position.row > MAX_TILE_ROW) continue;
     if (!byId.has(position.activityId)) byId.set(position.activityId, position);
+  }
   return byId;
 }
 
