@@ -310,8 +310,8 @@ TEST(Activities, TodayCountsOnlyTheUsersLocalDay) {
   auto t = list[0]["todayTrackedTime"];
   long seconds =
       t["hours"].get<long>() * 3600 + t["minutes"].get<long>() * 60 + t["seconds"].get<long>();
-  EXPECT_GE(seconds, 600 + 120);
-  EXPECT_LE(seconds, 600 + 125);
+  // The running entry is the clients' to add, live; only finished time counts here.
+  EXPECT_EQ(seconds, 600);
   EXPECT_LT(t["minutes"].get<int>(), 60);
 }
 
@@ -335,11 +335,14 @@ TEST(TilePositions, SaveTheWholeListOfOwnCells) {
   const Case cases[] = {
       {"col 12", json::array({tile(one, 12, 0)}), 400},
       {"negative row", json::array({tile(one, 0, -1)}), 400},
+      {"row past the last one", json::array({tile(one, 0, 1000)}), 400},
+      {"row far out", json::array({tile(one, 0, 100000)}), 400},
       {"same cell twice", json::array({tile(one, 3, 1), tile(two, 3, 1)}), 400},
       {"same activity twice", json::array({tile(one, 3, 1), tile(one, 4, 1)}), 400},
       {"activity of someone else", json::array({tile(foreign, 0, 0)}), 400},
       {"col as text", json::array({tile(one, "1", 0)}), 400},
       {"not a list", json::object(), 400},
+      {"last row", json::array({tile(one, 11, 999)}), 200},
       {"valid", json::array({tile(one, 11, 0), tile(two, 0, 4)}), 200},
   };
   for (const auto& k : cases) {

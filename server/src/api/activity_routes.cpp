@@ -10,13 +10,16 @@ namespace velmora::api {
 
 namespace {
 
-// Seconds tracked per activity on the user's current local day, the running entry up to now.
+// Seconds of finished entries per activity on the user's current local day. The running entry
+// is left out: every client adds its running part live, and counting it here as well would
+// show it twice after any reload of the list during a run.
 std::unordered_map<Id, std::int64_t> tracked_today(Context& ctx) {
   const User& user = ctx.me();
   auto bounds = day_bounds(local_day(ctx.now, user.timezone), user.timezone);
   std::unordered_map<Id, std::int64_t> ms;
   for (const auto& iv : ctx.store.intervals(user.id, bounds.start, bounds.end)) {
-    std::int64_t end = std::min(iv.end.value_or(ctx.now), bounds.end);
+    if (!iv.end) continue;
+    std::int64_t end = std::min(*iv.end, bounds.end);
     std::int64_t start = std::max(iv.start, bounds.start);
     if (end > start) ms[iv.activity_id] += end - start;
   }

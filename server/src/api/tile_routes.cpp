@@ -7,6 +7,10 @@ namespace velmora::api {
 
 namespace {
 
+// Far more rows than any arrangement needs; a bigger row would only make every client draw
+// empty rows down to it. Clients use the same bound.
+constexpr std::int64_t kMaxTileRow = 999;
+
 json tile_list(Context& ctx) {
   json out = json::array();
   for (const auto& t : ctx.store.tile_positions(ctx.me().id)) out.push_back(to_json(t));
@@ -39,8 +43,8 @@ Response save(Context& ctx) {
       problem = "Each tile position needs whole-number activityId, col and row.";
     } else if (*col < 0 || *col > 11) {
       problem = "col must be from 0 to 11.";
-    } else if (*row < 0 || *row > 100000) {
-      problem = "row must be from 0 to 100000.";
+    } else if (*row < 0 || *row > kMaxTileRow) {
+      problem = "row must be from 0 to " + std::to_string(kMaxTileRow) + ".";
     } else if (!owned.count(*id)) {
       problem = "Activity " + std::to_string(*id) + " not found.";
     } else if (!activities.insert(*id).second) {
