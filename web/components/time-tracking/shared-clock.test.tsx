@@ -1,7 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { elapsedSeconds, useElapsedSeconds, useSharedNow } from './shared-clock';
+import { elapsedSeconds, sharedClockNow, useElapsedSeconds, useSharedNow } from './shared-clock';
 
 function Tile({ id, start }: { id: string; start: string }) {
   return <span data-testid={id}>{useElapsedSeconds(start)}</span>;
@@ -72,6 +72,30 @@ describe('shared clock', () => {
     vi.setSystemTime(new Date(2025, 2, 10, 13, 0, 0, 500));
     const view = render(<Tile id="late" start={start} />);
     expect(view.getByTestId('late').textContent).toBe('7200');
+    view.unmount();
+  });
+
+  it.each([
+    ['the loop slept', false],
+    ['frames stopped in a hidden window while a timer listened', true],
+  ])('a reader after an idle day reads the present when %s', (_case, listening) => {
+    const listener = listening ? render(<Clock enabled />) : null;
+    runFrame();
+    vi.setSystemTime(new Date(2025, 2, 11, 9, 30, 0, 0));
+    const today = new Date(2025, 2, 11, 9, 30, 0, 0).getTime();
+    expect(sharedClockNow()).toBe(today);
+    const idle = render(<Clock enabled={false} />);
+    expect(idle.container.textContent).toBe(String(today));
+    idle.unmount();
+    listener?.unmount();
+  });
+
+  it('a reader that moved the clock on does not keep the listeners from ticking', () => {
+    const view = render(<Tile id="t" start={new Date(2025, 2, 10, 11, 59, 0).toISOString()} />);
+    vi.setSystemTime(new Date(2025, 2, 10, 12, 0, 5, 0));
+    sharedClockNow();
+    runFrame();
+    expect(view.getByTestId('t').textContent).toBe('65');
     view.unmount();
   });
 

@@ -6,17 +6,32 @@ type Subscriber = (now: number) => void;
 const clock = {
   now: Date.now(),
   second: Math.floor(Date.now() / 1000),
+  /** The second the subscribers were last told about. */
+  announced: Math.floor(Date.now() / 1000),
   subscribers: new Set<Subscriber>(),
   frame: null as number | null,
 };
 
-function step(): void {
-  clock.frame = null;
+/**
+ * The clock's time, moved to the present when no frame has moved it this second. While nobody
+ * listens the loop sleeps (and in a hidden window frames stop), so `now` can be hours or days
+ * old; no reader may draw from that.
+ */
+function present(): number {
   const t = Date.now();
   const second = Math.floor(t / 1000);
   if (second !== clock.second) {
     clock.second = second;
     clock.now = t;
+  }
+  return clock.now;
+}
+
+function step(): void {
+  clock.frame = null;
+  const t = present();
+  if (clock.second !== clock.announced) {
+    clock.announced = clock.second;
     for (const subscriber of [...clock.subscribers]) subscriber(t);
   }
   if (clock.subscribers.size > 0) clock.frame = requestAnimationFrame(step);
@@ -24,12 +39,7 @@ function step(): void {
 
 /** Adds a subscriber to the shared clock; returns the unsubscribe function. */
 export function subscribeSharedClock(subscriber: Subscriber): () => void {
-  // While nobody listens the loop sleeps and `now` goes stale (hours, even days); the first
-  // subscriber must not draw a timer from that old time.
-  if (clock.frame === null) {
-    clock.now = Date.now();
-    clock.second = Math.floor(clock.now / 1000);
-  }
+  present();
   clock.subscribers.add(subscriber);
   if (clock.subscribers.size === 1 && clock.frame === null)
     clock.frame = requestAnimationFrame(step);
@@ -43,16 +53,16 @@ export function subscribeSharedClock(subscriber: Subscriber): () => void {
 }
 
 export function sharedClockNow(): number {
-  return clock.now;
+  return present();
 }
 
 /** The shared clock's time in ms; the caller re-renders once per wall-clock second while enabled. */
 export function useSharedNow(enabled = true): number {
-  const [now, setNow] = useState(clock.now);
+  const [now, setNow] = useState(present);
   useEffect(() => {
     if (!enabled) return;
     const unsubscribe = subscribeSharedClock(setNow);
-    setNow(clock.now);
+    setNow(present());
     return unsubscribe;
   }, [enabled]);
   return now;
