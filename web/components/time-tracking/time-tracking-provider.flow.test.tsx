@@ -178,6 +178,13 @@ describe('TimeTrackingProvider operations', () => {
   });
 });
 
+let later: ReturnType<typeof deferred<never>>;
+let failing: ReturnType<typeof deferred<never>>;
+beforeEach(() => {
+  later = deferred<never>();
+  failing = deferred<never>();
+});
+
 describe('TimeTrackingProvider background reads', () => {
   it('polls every 15 s only while running, re-rendering only when the entry changed', async () => {
     const { result, api, server, renders } = setup(entry(1));
@@ -235,6 +242,64 @@ describe('TimeTrackingProvider background reads', () => {
     late.resolve(entry(9));
     await settle();
     expect(result.current.currentEntry).toBeNull();
+  });
+
+  type Setup = ReturnType<typeof setup>;
+  it.each<[string, (view: Setup) => Promise<void>, (view: Setup) => void]>([
+    [
+      'a start',
+      async ({ api }) => {
+        api.startTracking.mockImplementationOnce(() => later.promise);
+      },
+      ({ result }) => void result.current.startTracking(10).catch(() => undefined),
+    ],
+    [
+      'a switch',
+      async ({ api }) => {
+        api.switchTracking.mockImplementationOnce(() => later.promise);
+      },
+      ({ result }) => void result.current.switchTracking(20).catch(() => undefined),
+    ],
+    [
+      'a failing stop',
+      async ({ api }) => {
+        api.stopTracking.mockImplementationOnce(() => failing.promise);
+      },
+      ({ result }) => void result.current.stopTracking().catch(() => undefined),
+    ],
+    [
+      'a poll',
+      async ({ api }) => {
+        api.getCurrentTracking.mockImplementationOnce(() => later.promise);
+        await wait(POLL_PERIOD_MS);
+      },
+      () => undefined,
+    ],
+    [
+      'the re-read after a start',
+      async ({ result }) => {
+        await act(() => result.current.startTracking(10));
+      },
+      () => undefined,
+    ],
+  ])('%s answered after sign-out leaves the signed-out state alone', async (_case, arm, fire) => {
+    const view = setup(entry(1));
+    await settle();
+    await arm(view);
+    fire(view);
+    await settle();
+    auth.isAuthenticated = false;
+    view.rerender();
+    await settle();
+    view.server.current = entry(7);
+    later.resolve(entry(7));
+    failing.reject(new Error('Failed to stop tracking'));
+    await wait(RE_READ_DELAY_MS + POLL_PERIOD_MS);
+    expect(view.result.current).toMatchObject({
+      currentEntry: null,
+      error: null,
+      isLoading: false,
+    });
   });
 
   it('a return to visibility reloads the UTC day and the running entry', async () => {

@@ -78,8 +78,22 @@ export function TimeTrackingProvider({
   store = dataStore,
   channelEnvironment,
 }: TimeTrackingProviderProps) {
-  const { isAuthenticated } = useAuth();
+  const { isAuthenticated, user } = useAuth();
   const [state, setRenderedState] = useState<TrackingState>(INITIAL_STATE);
+  // Every sign-in and sign-out starts a new session number. An answer or timer that belongs to
+  // an earlier number is dropped, so nothing asked for before a sign-out reaches the state after
+  // it. Counted during render, so that no answer can slip in before an effect would run.
+  const sessionKey = isAuthenticated ? `in:${user?.email ?? ''}` : 'out';
+  const session = useRef({ key: sessionKey, number: 0 });
+  if (session.current.key !== sessionKey) {
+    session.current = { key: sessionKey, number: session.current.number + 1 };
+  }
+  /** A test for whether the session current now is still the current one. */
+  const sameSession = useCallback(() => {
+    const number = session.current.number;
+    return () => session.current.number === number;
+  }, []);
+  const reReads = useRef(new Set<ReturnType<typeof setTimeout>>());
   // Every update is a function of the latest state, kept here so that a live message's side
   // effects can be decided at once rather than whenever React runs the updater.
   const latest = useRef<TrackingState>(INITIAL_STATE);
@@ -120,71 +134,92 @@ export function TimeTrackingProvider({
 
   // Sign-in loads the running entry once; sign-out clears everything.
   useEffect(() => {
+    const timers = reReads.current;
+    for (const timer of timers) clearTimeout(timer);
+    timers.clear();
     if (!isAuthenticated) {
       setState({ currentEntry: null, isLoading: false, error: null, isWebSocketConnected: false });
       return;
     }
-    let cancelled = false;
+    const current = sameSession();
     api.getCurrentTracking().then(
       (entry) => {
-        if (!cancelled) setState((s) => ({ ...s, currentEntry: entry, isLoading: false }));
+        if (current()) setState((s) => ({ ...s, currentEntry: entry, isLoading: false }));
       },
       () => {
-        if (cancelled) return;
+        if (!current()) return;
         console.warn('TimeTracking: Failed to load current tracking (backend may not be running)');
         setState((s) => ({ ...s, currentEntry: null, isLoading: false, error: null }));
       },
     );
-    return () => {
-      cancelled = true;
-    };
-  }, [isAuthenticated, api, setState]);
+  }, [sessionKey, isAuthenticated, api, setState, sameSession]);
 
   const running = isAuthenticated && state.currentEntry?.is_active === true;
   useEffect(() => {
     if (!running) return;
+    const current = sameSession();
     const timer = setInterval(() => {
       api.getCurrentTracking().then(
-        (entry) =>
-          setState((s) => (sameEntry(s.currentEntry, entry) ? s : { ...s, currentEntry: entry })),
+        (entry) => {
+          if (!current()) return;
+          setState((s) => (sameEntry(s.currentEntry, entry) ? s : { ...s, currentEntry: entry }));
+        },
         () => undefined,
       );
     }, POLL_PERIOD_MS);
     return () => clearInterval(timer);
-  }, [running, api, setState]);
+  }, [running, api, setState, sameSession]);
 
   useEffect(() => {
     if (!isAuthenticated) return;
     const onVisibility = () => {
       if (document.visibilityState !== 'visible') return;
+      const current = sameSession();
       store
         .fetchTimeEntriesByDate(new Date().toISOString().slice(0, 10), true)
         .catch(() => undefined);
       api.getCurrentTracking().then(
-        (entry) => setState((s) => ({ ...s, currentEntry: entry, error: null })),
+        (entry) => {
+          if (current()) setState((s) => ({ ...s, currentEntry: entry, error: null }));
+        },
         () => undefined,
       );
     };
     document.addEventListener('visibilitychange', onVisibility);
     return () => document.removeEventListener('visibilitychange', onVisibility);
-  }, [isAuthenticated, api, store, setState]);
+  }, [isAuthenticated, api, store, setState, sameSession]);
 
   const reRead = useCallback(() => {
-    setTimeout(() => {
+    const current = sameSession();
+    const timers = reReads.current;
+    const timer = setTimeout(() => {
+      timers.delete(timer);
       api.getCurrentTracking().then(
-        (entry) => setState((s) => ({ ...s, currentEntry: entry })),
+        (entry) => {
+          if (current()) setState((s) => ({ ...s, currentEntry: entry }));
+        },
         () => undefined,
       );
     }, RE_READ_DELAY_MS);
-  }, [api, setState]);
+    timers.add(timer);
+  }, [api, setState, sameSession]);
 
-  /** Runs a user operation: the failure text goes to `error`, a session expiry is swallowed. */
+  /**
+   * Runs a user operation: the failure text goes to `error`, a session expiry is swallowed.
+   * `run` gets the session test and must write nothing once it fails.
+   */
   const guarded = useCallback(
-    async (fallback: string, run: () => Promise<void>, busy: boolean): Promise<void> => {
+    async (
+      fallback: string,
+      run: (current: () => boolean) => Promise<void>,
+      busy: boolean,
+    ): Promise<void> => {
+      const current = sameSession();
       if (busy) setState((s) => ({ ...s, isLoading: true, error: null }));
       try {
-        await run();
+        await run(current);
       } catch (error) {
+        if (!current()) return;
         if (isSessionExpiredError(error)) {
           if (busy) setState((s) => ({ ...s, isLoading: false }));
           return;
@@ -197,15 +232,16 @@ export function TimeTrackingProvider({
         throw error;
       }
     },
-    [setState],
+    [setState, sameSession],
   );
 
   const startTracking = useCallback(
     (activityId: number) =>
       guarded(
         'Failed to start tracking',
-        async () => {
+        async (current) => {
           const entry = await api.startTracking(activityId);
+          if (!current()) return;
           haptics.medium();
           setState((s) => ({ ...s, currentEntry: entry, isLoading: false }));
           reRead();
@@ -219,8 +255,9 @@ export function TimeTrackingProvider({
     (activityId: number) =>
       guarded(
         'Failed to switch tracking',
-        async () => {
+        async (current) => {
           const result = await api.switchTracking(activityId);
+          if (!current()) return;
           haptics.medium();
           setState((s) => ({ ...s, currentEntry: result.new_entry, isLoading: false }));
           reRead();
@@ -234,8 +271,9 @@ export function TimeTrackingProvider({
     () =>
       guarded(
         'Failed to stop tracking',
-        async () => {
+        async (current) => {
           await api.stopTracking();
+          if (!current()) return;
           haptics.success();
           setState((s) => ({ ...s, currentEntry: null, isLoading: false }));
         },
@@ -248,8 +286,9 @@ export function TimeTrackingProvider({
     (entryId: number) =>
       guarded(
         'Failed to delete time entry',
-        async () => {
+        async (current) => {
           await api.deleteTimeEntry(entryId);
+          if (!current()) return;
           setState((s) =>
             s.currentEntry?.id === entryId ? { ...s, currentEntry: null, error: null } : s,
           );
@@ -263,9 +302,9 @@ export function TimeTrackingProvider({
     () =>
       guarded(
         'Failed to refresh tracking state',
-        async () => {
+        async (current) => {
           const entry = await api.getCurrentTracking();
-          setState((s) => ({ ...s, currentEntry: entry, error: null }));
+          if (current()) setState((s) => ({ ...s, currentEntry: entry, error: null }));
         },
         false,
       ),
