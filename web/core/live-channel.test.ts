@@ -1,8 +1,10 @@
+import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import {
   LiveChannel,
   reconnectDelay,
+  useLiveChannel,
   type LiveChannelEnvironment,
   type LiveChannelOptions,
 } from './live-channel';
@@ -62,7 +64,7 @@ function setup(options: Partial<LiveChannelOptions> = {}, token: string | null =
     return socket;
   };
   const showPage = () => doc.dispatchEvent(new Event('visibilitychange'));
-  return { channel, sockets, last, onMessage, showPage, win };
+  return { channel, sockets, last, onMessage, showPage, win, env };
 }
 
 describe('LiveChannel', () => {
@@ -235,5 +237,64 @@ describe('LiveChannel', () => {
     last().fail();
     vi.advanceTimersByTime(2_000);
     expect(sockets).toHaveLength(4);
+  });
+});
+
+describe('useLiveChannel', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  function mount() {
+    const { sockets, env } = setup();
+    const first = vi.fn();
+    const view = renderHook(
+      ({ onMessage, enabled }: { onMessage: (message: unknown) => void; enabled: boolean }) =>
+        useLiveChannel({ onMessage, enabled }, env),
+      { initialProps: { onMessage: first, enabled: true } },
+    );
+    const socket = sockets.at(-1);
+    if (!socket) throw new Error('no socket was created');
+    act(() => socket.open());
+    expect(view.result.current.isConnected).toBe(true);
+    return { view, sockets, socket, first };
+  }
+
+  it.each<[string, (mounted: ReturnType<typeof mount>) => void, number]>([
+    [
+      'its options are replaced',
+      ({ view }) => view.rerender({ onMessage: vi.fn(), enabled: true }),
+      1,
+    ],
+    ['it is disabled', ({ view }) => view.rerender({ onMessage: vi.fn(), enabled: false }), 0],
+    ['it is unmounted', ({ view }) => view.unmount(), 0],
+  ])('when %s the old socket closes and nothing reconnects it', (_case, change, newSockets) => {
+    const mounted = mount();
+    act(() => change(mounted));
+    expect(mounted.socket.readyState).toBe(3);
+    act(() => vi.advanceTimersByTime(120_000));
+    expect(mounted.sockets).toHaveLength(1 + newSockets);
+    // Nothing that arrives on the old socket reaches anyone any more.
+    mounted.socket.receive('{"type":"tracking_stopped"}');
+    expect(mounted.first).not.toHaveBeenCalled();
+  });
+
+  it('hands messages to the newest handler only', () => {
+    const { view, sockets, first } = mount();
+    const second = vi.fn();
+    view.rerender({ onMessage: second, enabled: true });
+    const current = sockets.at(-1);
+    act(() => current?.open());
+    current?.receive('{"type":"pong"}');
+    current?.receive('{"type":"tracking_started","entry":null}');
+    expect(first).not.toHaveBeenCalled();
+    expect(second).toHaveBeenCalledTimes(1);
+    expect(view.result.current.isConnected).toBe(true);
   });
 });
