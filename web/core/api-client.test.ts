@@ -200,6 +200,36 @@ describe('error messages', () => {
     expect((error as ApiError).fieldErrors).toEqual(fieldErrors);
   });
 
+  it.each([
+    ['the stored session is still open', false],
+    ['the stored session was already declared expired', true],
+  ])(
+    'a wrong password with stale tokens stored is an ordinary failure when %s',
+    async (_case, expiredBefore) => {
+      TokenStore.setTokens('stale-access', 'stale-refresh');
+      const expired = vi.fn();
+      window.addEventListener(SESSION_EXPIRED_EVENT, expired);
+      const client = new ApiClient(BASE);
+      const requests = stubFetch(BASE, (request) =>
+        request.path === 'auth/login/'
+          ? jsonResponse(401, { detail: 'Invalid email or password.' }, 'Unauthorized')
+          : jsonResponse(401, { detail: 'Token expired' }),
+      );
+      if (expiredBefore) await client.listAreas().catch(() => undefined);
+      TokenStore.setTokens('stale-access', 'stale-refresh');
+      expired.mockClear();
+      const before = requests.length;
+      const error = await client.login('a@b.test', 'nope').catch((e: unknown) => e);
+      window.removeEventListener(SESSION_EXPIRED_EVENT, expired);
+      expect((error as ApiError).message).toBe('Invalid email or password.');
+      expect(expired).not.toHaveBeenCalled();
+      // One request, without the stale token, and no refresh behind it.
+      const sent = requests.slice(before);
+      expect(sent.map((request) => request.path)).toEqual(['auth/login/']);
+      expect(sent[0]?.headers.Authorization).toBeUndefined();
+    },
+  );
+
   it('a 401 without a token is an ordinary failure (wrong password)', async () => {
     const requests = stubFetch(BASE, () =>
       jsonResponse(401, { detail: 'Invalid email or password.' }, 'Unauthorized'),

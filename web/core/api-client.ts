@@ -202,6 +202,11 @@ export interface RequestOptions {
   method?: 'GET' | 'POST' | 'PATCH' | 'PUT' | 'DELETE';
   /** JSON text. */
   body?: string;
+  /**
+   * Sent without the stored token, for the calls that start a session: their 401 means wrong
+   * credentials, never an expired session, whatever tokens an earlier session left behind.
+   */
+  anonymous?: boolean;
 }
 
 export interface SignupData {
@@ -270,7 +275,7 @@ export class ApiClient {
     options: RequestOptions = {},
     retryCount = 0,
   ): Promise<T> {
-    const token = TokenStore.getAccessToken();
+    const token = options.anonymous ? null : TokenStore.getAccessToken();
     if (this.sessionExpired && token) throw new SessionExpiredError();
 
     const controller = new AbortController();
@@ -373,7 +378,12 @@ export class ApiClient {
   }
 
   private async signIn(path: string, body: Record<string, unknown>): Promise<AuthResult> {
-    const result = authResultOf(await this.post<unknown>(path, body), path);
+    const answer = await this.request<unknown>(path, {
+      method: 'POST',
+      body: JSON.stringify(body),
+      anonymous: true,
+    });
+    const result = authResultOf(answer, path);
     this.sessionExpired = false;
     return result;
   }
