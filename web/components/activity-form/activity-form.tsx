@@ -22,8 +22,8 @@ import { useAuth } from '@/core/auth-provider';
 import { useActivities } from '@/core/data-store';
 import { usesAreas, type Activity, type Area } from '@/core/records';
 
-import { redistribute } from './area-split';
 import { AreaRows } from './area-rows';
+import { redistribute } from './area-split';
 import { AreaSplitRing } from './area-split-ring';
 import {
   buildPayload,
@@ -43,7 +43,12 @@ import {
   type Section,
   type SectionErrors,
 } from './form-model';
-import { FILL_SAMPLE_EVENT, FORM_TOUR_DELAY_MS, FormTour, type FillSampleDetail } from './form-tour';
+import {
+  FILL_SAMPLE_EVENT,
+  FORM_TOUR_DELAY_MS,
+  FormTour,
+  type FillSampleDetail,
+} from './form-tour';
 import { GoalFields } from './goal-section';
 
 export type ActivityFormMode =
@@ -171,7 +176,9 @@ export function ActivityFormDialog({
   latest.current = { values, activities, areas, useAreas };
 
   // Each opening starts from the defaults, the preset parent or the edited activity.
-  const openingKey = open ? `${mode.kind}-${editedId ?? (mode.kind === 'create' ? mode.parentId ?? '' : '')}` : null;
+  const openingKey = open
+    ? `${mode.kind}-${editedId ?? (mode.kind === 'create' ? (mode.parentId ?? '') : '')}`
+    : null;
   useEffect(() => {
     if (openingKey === null) return;
     if (editing) {
@@ -568,7 +575,9 @@ export function ActivityFormDialog({
                   ) : null}
                 </>
               ) : (
-                <p className="text-sm text-muted-foreground">Enable tracking above to assign areas.</p>
+                <p className="text-sm text-muted-foreground">
+                  Enable tracking above to assign areas.
+                </p>
               )}
             </SwitchSection>
 

@@ -80,14 +80,19 @@ export function AreaSplitEditor({ rows, areas, onCommit }: AreaSplitEditorProps)
   };
 
   const [only] = rows;
-  const full = rows.length === 1 && only !== undefined && values[0]! >= FULL_RING_AT;
+  const hoveredRow = hovered ? rows[hovered.index] : undefined;
+  const full = rows.length === 1 && only !== undefined && (values[0] ?? 0) >= FULL_RING_AT;
   const arcs =
     rows.length === 1
       ? [{ start: 0, sweep: ((values[0] ?? 0) / 100) * 360 }]
       : ringArcs(values, GAP_DEGREES, FIRST_ARC_DEGREES);
 
   return (
-    <div className="relative mx-auto" style={{ width: BOX, height: BOX }} data-slot="area-split-editor">
+    <div
+      className="relative mx-auto"
+      style={{ width: BOX, height: BOX }}
+      data-slot="area-split-editor"
+    >
       <svg
         ref={svgRef}
         width={BOX}
@@ -157,7 +162,7 @@ export function AreaSplitEditor({ rows, areas, onCommit }: AreaSplitEditorProps)
             })
           : null}
       </svg>
-      {hovered && rows[hovered.index] ? (
+      {hoveredRow && hovered ? (
         <div
           role="tooltip"
           className="pointer-events-none absolute z-10 flex -translate-x-1/2 -translate-y-full items-center gap-1.5 rounded-md bg-foreground px-2.5 py-1.5 text-xs font-medium whitespace-nowrap text-background shadow-md"
@@ -166,9 +171,9 @@ export function AreaSplitEditor({ rows, areas, onCommit }: AreaSplitEditorProps)
           <span
             aria-hidden="true"
             className="size-2 rounded-full"
-            style={{ background: colorOf(rows[hovered.index]!.area_id) }}
+            style={{ background: colorOf(hoveredRow.area_id) }}
           />
-          {nameOf(rows[hovered.index]!.area_id)}: {values[hovered.index]}%
+          {nameOf(hoveredRow.area_id)}: {values[hovered.index]}%
         </div>
       ) : null}
     </div>

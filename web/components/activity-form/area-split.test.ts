@@ -42,7 +42,12 @@ describe('typing a percentage', () => {
   });
 
   it('never passes 100 in total nor leaves a row under 1', () => {
-    for (const values of [[50, 50], [34, 33, 33], [97, 1, 1, 1], [25, 25, 25, 25]]) {
+    for (const values of [
+      [50, 50],
+      [34, 33, 33],
+      [97, 1, 1, 1],
+      [25, 25, 25, 25],
+    ]) {
       for (let k = 0; k < values.length; k += 1) {
         for (let typed = -5; typed <= 205; typed += 1) {
           const next = redistribute(values, k, typed);

@@ -68,7 +68,13 @@ export function defaultValues(parentId: number | null = null): FormValues {
 }
 
 const GOAL_TYPES: readonly GoalType[] = ['minimum', 'maximum', 'exact'];
-const PERIOD_TYPES: readonly GoalPeriodType[] = ['daily', 'workday', 'weekend', 'weekly', 'monthly'];
+const PERIOD_TYPES: readonly GoalPeriodType[] = [
+  'daily',
+  'workday',
+  'weekend',
+  'weekly',
+  'monthly',
+];
 
 /**
  * A schedule as the form edits it: only the keys its type knows, each a whole number of
@@ -159,7 +165,10 @@ export function descendantIds(activities: readonly Activity[], id: number): Set<
 }
 
 /** The ids the parent choice leaves out: the edited activity and all its descendants. */
-export function excludedParentIds(activities: readonly Activity[], editedId: number | null): number[] {
+export function excludedParentIds(
+  activities: readonly Activity[],
+  editedId: number | null,
+): number[] {
   return editedId === null ? [] : [...descendantIds(activities, editedId)];
 }
 
@@ -238,11 +247,17 @@ function goalError(values: FormValues): string | null {
       return typeof minutes === 'number' && Number.isFinite(minutes) ? minutes : 0;
     };
     if (!keys.some((key) => value(key) > 0)) {
-      return weekly ? 'Select at least one day with a goal' : 'Select at least one date with a goal';
+      return weekly
+        ? 'Select at least one day with a goal'
+        : 'Select at least one date with a goal';
     }
     const tooLong = keys.find((key) => value(key) > MAX_DAY_MINUTES);
     if (tooLong !== undefined) {
-      const label = weekly ? capitalize(tooLong) : tooLong === 'last' ? 'Last day' : `Day ${tooLong}`;
+      const label = weekly
+        ? capitalize(tooLong)
+        : tooLong === 'last'
+          ? 'Last day'
+          : `Day ${tooLong}`;
       return `${label} cannot exceed 24 hours`;
     }
     return null;
@@ -360,7 +375,10 @@ export function errorsFromFailure(
 }
 
 /** Sections whose errors a failed submit expands. */
-export function sectionsToExpand(errors: SectionErrors, values: FormValues): ('assignments' | 'goal')[] {
+export function sectionsToExpand(
+  errors: SectionErrors,
+  values: FormValues,
+): ('assignments' | 'goal')[] {
   const open: ('assignments' | 'goal')[] = [];
   if (errors.assignments && values.trackableEnabled) open.push('assignments');
   if (errors.goal && values.goalEnabled) open.push('goal');
@@ -373,13 +391,26 @@ const SAMPLE_ICON = '\u{1F3BE}';
 const SAMPLE_NAME = 'Play Tennis';
 
 const SPORT_WORDS = [
-  'sport', 'exercise', 'fitness', 'health', 'workout', 'training', 'gym',
-  'tennis', 'run', 'swim', 'yoga', 'bike',
+  'sport',
+  'exercise',
+  'fitness',
+  'health',
+  'workout',
+  'training',
+  'gym',
+  'tennis',
+  'run',
+  'swim',
+  'yoga',
+  'bike',
 ];
 const WORK_WORDS = ['work', 'job', 'office', 'career', 'professional', 'focus', 'meeting', 'email'];
 const LEARN_WORDS = ['learn', 'study', 'education', 'school', 'reading'];
 
-function firstNamed(activities: readonly Activity[], words: readonly string[]): Activity | undefined {
+function firstNamed(
+  activities: readonly Activity[],
+  words: readonly string[],
+): Activity | undefined {
   return activities.find((activity) => {
     const name = activity.name.toLowerCase();
     return words.some((word) => name.includes(word));
@@ -403,7 +434,9 @@ export function sampleParent(name: string, activities: readonly Activity[]): num
   if (has(SPORT_WORDS)) match = firstNamed(activities, SPORT_WORDS.slice(0, 7));
   else if (has(WORK_WORDS)) match = firstNamed(activities, WORK_WORDS.slice(0, 5));
   else if (has(LEARN_WORDS)) match = firstNamed(activities, LEARN_WORDS);
-  match ??= activities.find((activity) => activity.parent_id === null || activity.parent_id === undefined);
+  match ??= activities.find(
+    (activity) => activity.parent_id === null || activity.parent_id === undefined,
+  );
   return match ? match.id : null;
 }
 
@@ -418,7 +451,8 @@ export function sampleAssignments(areas: readonly Area[]): AssignmentRow[] {
   for (const words of [HEALTH_AREA, LEISURE_AREA, SOCIAL_AREA]) {
     const area = areas.find(
       (candidate) =>
-        !used.has(candidate.id) && words.some((word) => candidate.name.toLowerCase().includes(word)),
+        !used.has(candidate.id) &&
+        words.some((word) => candidate.name.toLowerCase().includes(word)),
     );
     if (area) {
       used.add(area.id);
@@ -435,7 +469,10 @@ export function sampleAssignments(areas: readonly Area[]): AssignmentRow[] {
 }
 
 /** The first area in the list not yet used by a row (unset when all are). */
-export function nextFreeArea(areas: readonly Area[], rows: readonly AssignmentRow[]): number | null {
+export function nextFreeArea(
+  areas: readonly Area[],
+  rows: readonly AssignmentRow[],
+): number | null {
   const used = new Set(rows.map((row) => row.area_id));
   return areas.find((area) => !used.has(area.id))?.id ?? null;
 }

@@ -110,6 +110,10 @@ const DIALOG_STEP_IDS = [
 /** The activity form's own tour, run over the open dialog; every step lies inside it. */
 export function FormTour({ useAreas, onDone }: { useAreas: boolean; onDone: () => void }) {
   return (
-    <GuidedTour steps={formTourSteps(useAreas)} onComplete={onDone} dialogStepIds={DIALOG_STEP_IDS} />
+    <GuidedTour
+      steps={formTourSteps(useAreas)}
+      onComplete={onDone}
+      dialogStepIds={DIALOG_STEP_IDS}
+    />
   );
 }

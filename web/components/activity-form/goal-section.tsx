@@ -33,7 +33,15 @@ function clampMinutes(value: number): number {
   return Math.min(MAX_DAY_MINUTES, Math.max(0, Math.round(value)));
 }
 
-function StepButton({ label, onClick, title }: { label: string; onClick: () => void; title: string }) {
+function StepButton({
+  label,
+  onClick,
+  title,
+}: {
+  label: string;
+  onClick: () => void;
+  title: string;
+}) {
   return (
     <Button
       type="button"
@@ -110,9 +118,8 @@ function WeeklySchedule({
   const entries = schedule.schedule;
   const total = scheduleTotal(schedule);
   const toggle = (day: string, on: boolean) => {
-    const next = { ...entries };
+    const next = Object.fromEntries(Object.entries(entries).filter(([key]) => key !== day));
     if (on) next[day] = 0;
-    else delete next[day];
     onChange({ type: 'weekly', schedule: next });
   };
   return (
@@ -162,9 +169,8 @@ function MonthlySchedule({
   const total = scheduleTotal(schedule);
   const ticked = (key: string) => key in entries && entries[key] !== null;
   const toggle = (key: string) => {
-    const next = { ...entries };
-    if (ticked(key)) delete next[key];
-    else next[key] = 0;
+    const next = Object.fromEntries(Object.entries(entries).filter(([other]) => other !== key));
+    if (!ticked(key)) next[key] = 0;
     onChange({ type: 'monthly', schedule: next });
   };
   const rows = MONTH_KEYS.filter(ticked);
@@ -185,9 +191,7 @@ function MonthlySchedule({
             onClick={() => toggle(key)}
             className={cn(
               'h-8 cursor-pointer rounded-md border text-xs tabular-nums transition-colors',
-              ticked(key)
-                ? 'border-primary bg-primary text-primary-foreground'
-                : 'hover:bg-muted',
+              ticked(key) ? 'border-primary bg-primary text-primary-foreground' : 'hover:bg-muted',
             )}
           >
             {key}

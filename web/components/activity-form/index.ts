@@ -1,4 +1,8 @@
-export { ActivityFormDialog, type ActivityFormDialogProps, type ActivityFormMode } from './activity-form';
+export {
+  ActivityFormDialog,
+  type ActivityFormDialogProps,
+  type ActivityFormMode,
+} from './activity-form';
 export { AreaSplitRing, type AreaSplitRingProps } from './area-split-ring';
 export { equalSplit, redistribute } from './area-split';
 export { descendantIds } from './form-model';

@@ -1,9 +1,13 @@
-import { PageContainer, PageHeader } from '@/components/page-header/page-header';
+import { useSearchParams } from 'react-router';
+
+import { ActivitiesScreen } from './activities-screen';
+import { SettingsFrame } from './settings-frame';
 
 export default function ActivitiesSettingsPage() {
+  const [searchParams] = useSearchParams();
   return (
-    <PageContainer>
-      <PageHeader title="Settings" description="Activities" />
-    </PageContainer>
+    <SettingsFrame>
+      <ActivitiesScreen searchParams={searchParams} />
+    </SettingsFrame>
   );
 }

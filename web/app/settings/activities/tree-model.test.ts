@@ -63,7 +63,13 @@ describe('the tree', () => {
   });
 
   it('ends on a parent cycle and keeps its members', () => {
-    const list = [...LIST, activity(10, 11, 0), activity(11, 12, 0), activity(12, 10, 0), activity(13, 13, 0)];
+    const list = [
+      ...LIST,
+      activity(10, 11, 0),
+      activity(11, 12, 0),
+      activity(12, 10, 0),
+      activity(13, 13, 0),
+    ];
     const flat = flattenForest(buildForest(list));
     expect(ids(flat).sort((a, b) => a - b)).toEqual([1, 2, 3, 4, 5, 6, 10, 11, 12, 13]);
     expect(new Set(ids(flat)).size).toBe(flat.length);
@@ -79,7 +85,9 @@ describe('the tree', () => {
 
 describe('projected depth', () => {
   // Flat roots 1, 5, 6 after taking the subtree of 5 out (none).
-  const roots = flattenForest(buildForest([activity(1, null, 0), activity(5, null, 1), activity(6, null, 2)]));
+  const roots = flattenForest(
+    buildForest([activity(1, null, 0), activity(5, null, 1), activity(6, null, 2)]),
+  );
 
   it.each<[string, number, number, number]>([
     ['stays at 0 without horizontal movement', 1, 0, 0],

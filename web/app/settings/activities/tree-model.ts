@@ -100,7 +100,10 @@ export function flattenForest(forest: readonly TreeNode[]): FlatItem[] {
 }
 
 /** The items a person sees: descendants of collapsed items are hidden. */
-export function hideCollapsed(items: readonly FlatItem[], collapsed: ReadonlySet<number>): FlatItem[] {
+export function hideCollapsed(
+  items: readonly FlatItem[],
+  collapsed: ReadonlySet<number>,
+): FlatItem[] {
   if (collapsed.size === 0) return [...items];
   const shown: FlatItem[] = [];
   let hiddenBelow: number | null = null;
@@ -235,7 +238,10 @@ export function reorderCall(
  * parent, after the parent's other children, and that level is numbered again. Works on a list
  * that still holds the deleted activity or no longer does.
  */
-export function reparentAfterDelete(activities: readonly Activity[], deleted: Activity): Activity[] {
+export function reparentAfterDelete(
+  activities: readonly Activity[],
+  deleted: Activity,
+): Activity[] {
   const remaining = activities.filter((activity) => activity.id !== deleted.id);
   const parent = deleted.parent_id ?? null;
   const children = remaining.filter((activity) => activity.parent_id === deleted.id).sort(byOrder);
