@@ -5,7 +5,7 @@ import type { Activity, TimeEntry } from '@/core/records';
 
 import { paneAfterDrag, paneAfterWheel, decideGesture, dragOffset, wheelDelta } from './fullscreen';
 import { buildActivityTree, groupAlphabetically, groupByArea, type TreeNode } from './list-views';
-import { adaptToPeriod, periodDays, periodGoal } from './period';
+import { adaptToPeriod, periodBase, periodDays, periodGoal, steadyBase } from './period';
 import { tourActivities } from './track-tour';
 import {
   readCollapsedNodes,
@@ -214,16 +214,27 @@ describe('period adaptation', () => {
     activity_icon_color: null,
   };
 
+  /** The period's activities as the views get them right after the statistics arrived. */
+  const adaptAt = (
+    activities: Activity[],
+    minutes: [number, number][],
+    entry: TimeEntry | null,
+    at = now,
+  ) =>
+    adaptToPeriod(
+      activities,
+      periodBase(activities, new Map(minutes), entry, at),
+      periodDays('week', new Date(now)),
+    );
+
   it('takes the period’s minutes and subtracts the running part once', () => {
-    const [reading, other, idle] = adaptToPeriod(
+    const [reading, other, idle] = adaptAt(
       [activity(1, { todayTrackedTime: seconds(999) }), activity(2), activity(3)],
-      new Map([
+      [
         [1, 120],
         [2, 0.5],
-      ]),
-      periodDays('week', new Date(now)),
+      ],
       running,
-      now,
     );
     // 2 hours in the week, of which the running entry's 30 minutes are added back live.
     expect(reading?.todayTrackedTime).toEqual({ hours: 1, minutes: 30, seconds: 0 });
@@ -232,8 +243,29 @@ describe('period adaptation', () => {
   });
 
   it('never goes below zero when the statistics lag behind the running entry', () => {
-    const [reading] = adaptToPeriod([activity(1)], new Map([[1, 10]]), [], running, now);
+    const [reading] = adaptAt([activity(1)], [[1, 10]], running);
     expect(reading?.todayTrackedTime).toEqual({ hours: 0, minutes: 0, seconds: 0 });
+  });
+
+  it('a later list moves the period total by what changed today only', () => {
+    const list = [activity(1, { todayTrackedTime: seconds(600) })];
+    const base = periodBase(list, new Map([[1, 120]]), running, now);
+    // Ten minutes on, the list reloads: same finished time today, then a credited stop of 40 s.
+    const days = periodDays('week', new Date(now));
+    const total = (today: number) =>
+      adaptToPeriod([activity(1, { todayTrackedTime: seconds(today) })], base, days)[0]
+        ?.todayTrackedTime;
+    expect(total(600)).toEqual(seconds(7200 - 1800));
+    expect(total(640)).toEqual(seconds(7200 - 1800 + 40));
+  });
+
+  it.each<[string, number, number, number]>([
+    ['keeps a base that moved by rounding only', 5000, 5031, 5000],
+    ['keeps a base that moved down by rounding only', 5000, 4941, 5000],
+    ['takes a base that moved by a minute or more', 5000, 5060, 5060],
+  ])('steadyBase %s', (_case, old, next, kept) => {
+    expect(steadyBase(new Map([[1, old]]), new Map([[1, next]])).get(1)).toBe(kept);
+    expect(steadyBase(null, new Map([[1, next]])).get(1)).toBe(next);
   });
 
   it.each([

@@ -61,7 +61,8 @@ describe('advanceTrackedTime', () => {
     ).toEqual([100, 104, 100]);
   });
 
-  it('counts the live part as 0 in the update that brings a new server total', () => {
+  it('keeps the live part in the update that brings a new server total during a run', () => {
+    // The server's total holds finished time only, so dropping the live part would dip.
     expect(
       run([
         { serverSeconds: 100, running: true, now: at(0) },
@@ -69,7 +70,7 @@ describe('advanceTrackedTime', () => {
         { serverSeconds: 200, now: at(11) },
         { now: at(12) },
       ]),
-    ).toEqual([100, 110, 200, 212]);
+    ).toEqual([100, 110, 211, 212]);
   });
 
   it('measures a restarted timer from its new start', () => {
@@ -97,7 +98,7 @@ describe('advanceTrackedTime', () => {
           { serverSeconds: 0, now: afterMidnight + 1000 },
           { now: afterMidnight + 2000 },
         ]),
-      ).toEqual([520, 5, 0, 7]);
+      ).toEqual([520, 5, 6, 7]);
     });
 
     it('a tile keeps no day: the server total stays until the service replaces it', () => {

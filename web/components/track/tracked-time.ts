@@ -69,9 +69,7 @@ export function advanceTrackedTime(
   input: TrackedTimeInput,
 ): { state: TrackedTimeState; shown: number } {
   const state = { ...previous };
-  let serverArrived = false;
   if (state.server !== input.serverSeconds) {
-    serverArrived = state.server !== null;
     state.frozen = 0;
     state.lastLive = 0;
     state.server = input.serverSeconds;
@@ -99,7 +97,9 @@ export function advanceTrackedTime(
   state.running = input.running;
 
   const server = state.serverVoid ? 0 : input.serverSeconds;
-  return { state, shown: server + state.frozen + (serverArrived ? 0 : live) };
+  // NOTE: the live part counts in every update, also the one that brings a new server total:
+  // that total holds finished time only, so leaving the live part out would dip for a moment.
+  return { state, shown: server + state.frozen + live };
 }
 
 export interface UseTrackedSecondsOptions {
