@@ -292,7 +292,7 @@ describe('TimeTrackingProvider background reads', () => {
     view.rerender();
     await settle();
     view.server.current = entry(7);
-    later.resolve(entry(7));
+    later.resolve(entry(7) as never);
     failing.reject(new Error('Failed to stop tracking'));
     await wait(RE_READ_DELAY_MS + POLL_PERIOD_MS);
     expect(view.result.current).toMatchObject({
@@ -335,6 +335,27 @@ describe('TimeTrackingProvider live messages', () => {
     const [reloaded] = store.fetchActivities.mock.invocationCallOrder;
     expect(invalidated).toBeLessThan(reloaded ?? -1);
     expect(store.fetchActivities).toHaveBeenCalledWith(true);
+  });
+
+  it('credits a stopped entry once when its message arrives twice, even for an unknown activity', async () => {
+    const { result, socket, store } = setup(entry(1));
+    await settle();
+    const stopped = {
+      type: 'tracking_stopped',
+      entry: entry(1, {
+        activity_id: 999,
+        start_time: '2025-03-10T11:00:00Z',
+        end_time: '2025-03-10T11:10:00Z',
+        is_active: false,
+      }),
+    };
+    await act(async () => {
+      socket().receive(stopped);
+      socket().receive(stopped);
+    });
+    expect(store.addTrackedTimeToActivity).toHaveBeenCalledTimes(1);
+    expect(store.addTrackedTimeToActivity).toHaveBeenCalledWith(999, 600);
+    expect(result.current).toMatchObject({ currentEntry: null, error: null });
   });
 
   it('keeps working after frames that are not JSON, unknown types and entries without fields', async () => {

@@ -20,6 +20,8 @@ import { applyLiveMessage, secondsToCredit, type TrackingState } from './live-me
 
 export const RE_READ_DELAY_MS = 500;
 export const POLL_PERIOD_MS = 15_000;
+/** How many finished entries are remembered as credited, against repeated live messages. */
+const CREDITED_ENTRIES_KEPT = 200;
 
 export interface TimeTrackingContextValue extends TrackingState {
   startTracking: (activityId: number) => Promise<void>;
@@ -94,6 +96,7 @@ export function TimeTrackingProvider({
     return () => session.current.number === number;
   }, []);
   const reReads = useRef(new Set<ReturnType<typeof setTimeout>>());
+  const credited = useRef(new Set<number>());
   // Every update is a function of the latest state, kept here so that a live message's side
   // effects can be decided at once rather than whenever React runs the updater.
   const latest = useRef<TrackingState>(INITIAL_STATE);
@@ -114,6 +117,13 @@ export function TimeTrackingProvider({
       const result = applyLiveMessage(latest.current, message);
       setState(result.state);
       for (const entry of result.credit) {
+        // A message delivered twice (a reconnect may repeat one) must not count its time twice.
+        if (credited.current.has(entry.id)) continue;
+        credited.current.add(entry.id);
+        if (credited.current.size > CREDITED_ENTRIES_KEPT) {
+          const [oldest] = credited.current;
+          credited.current.delete(oldest as number);
+        }
         const seconds = secondsToCredit(entry);
         if (seconds !== null) store.addTrackedTimeToActivity(entry.activity_id, seconds);
       }
@@ -137,6 +147,7 @@ export function TimeTrackingProvider({
     const timers = reReads.current;
     for (const timer of timers) clearTimeout(timer);
     timers.clear();
+    credited.current.clear();
     if (!isAuthenticated) {
       setState({ currentEntry: null, isLoading: false, error: null, isWebSocketConnected: false });
       return;
