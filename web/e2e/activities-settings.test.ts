@@ -87,7 +87,9 @@ function rows(): Promise<string[]> {
 }
 
 async function menu(name: string, item: 'Add Child' | 'Edit' | 'Delete') {
-  await row(name).getByRole('button', { name: `Actions for ${name}` }).click();
+  await row(name)
+    .getByRole('button', { name: `Actions for ${name}` })
+    .click();
   await page.getByRole('menuitem', { name: item }).click();
 }
 
@@ -119,13 +121,15 @@ describe('the activity tree', () => {
       '0 Hobbies',
       '1 Guitar',
     ]);
-    await expect.poll(() => row('Exercise').locator('[data-slot="goal-chip"]').textContent()).toBe(
-      'Min 2h 15m/week (MON/WED/FRI)',
-    );
-    await expect.poll(() => row('Guitar').locator('[data-slot="goal-chip"]').textContent()).toBe(
-      'Target 20m/weekend',
-    );
-    await expect.poll(() => row('Reading').locator('[data-slot="area-split-ring"]').count()).toBe(1);
+    await expect
+      .poll(() => row('Exercise').locator('[data-slot="goal-chip"]').textContent())
+      .toBe('Min 2h 15m/week (MON/WED/FRI)');
+    await expect
+      .poll(() => row('Guitar').locator('[data-slot="goal-chip"]').textContent())
+      .toBe('Target 20m/weekend');
+    await expect
+      .poll(() => row('Reading').locator('[data-slot="area-split-ring"]').count())
+      .toBe(1);
 
     await row('Hobbies').getByRole('button', { name: 'Collapse Hobbies' }).click();
     await expect.poll(rows).not.toContain('1 Guitar');
@@ -207,15 +211,14 @@ describe('the activity tree', () => {
   it('reorders with the keyboard: Space picks up, arrows move, Space drops', async () => {
     await open();
     await row('Reading').locator('[data-drag-handle]').focus();
-    await page.keyboard.press('Space');
-    await page.keyboard.press('ArrowUp');
-    await page.keyboard.press('ArrowUp');
-    await page.keyboard.press('Space');
-    await expect.poll(async () => (await rows()).slice(0, 3)).toEqual([
-      '0 Deep Work',
-      '0 Reading',
-      '0 Meetings',
-    ]);
+    // One key at a time, as a person presses them.
+    for (const key of ['Space', 'ArrowUp', 'ArrowUp', 'Space']) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(120);
+    }
+    await expect
+      .poll(async () => (await rows()).slice(0, 3))
+      .toEqual(['0 Deep Work', '0 Reading', '0 Meetings']);
     await expect
       .poll(async () => (await activityList()).find((item) => item.name === 'Reading')?.order)
       .toBe(1);
@@ -269,6 +272,107 @@ describe('the activity tree', () => {
       headers: { Authorization: `Bearer ${session.access}` },
     }).then((response) => response.text());
     expect(current === '' || current === 'null').toBe(true);
+    // The service's refusal of the plain deletion (409 with the entry count) is the expected
+    // question, not a problem.
+    const refusal = problems.findIndex((problem) =>
+      /^409 .*\/api\/activities\/\d+\/$/.test(problem),
+    );
+    expect(refusal).toBeGreaterThanOrEqual(0);
+    problems.splice(refusal, 1);
+  });
+});
+
+describe('failures and tours', () => {
+  it('a refused reorder puts the saved arrangement back at once', async () => {
+    await open();
+    await page.route('**/api/activities/reorder/', (route) =>
+      route.fulfill({
+        status: 500,
+        contentType: 'application/json',
+        body: JSON.stringify({ detail: 'Reorder refused for the test' }),
+      }),
+    );
+    await dragHandle('Meetings', 60, 0);
+    // Well inside the 3-second quiet window, the tree already shows what the service holds.
+    await expect.poll(rows, { timeout: 2_000 }).toContain('0 Meetings');
+    expect(await rows()).not.toContain('1 Meetings');
+    await expect.poll(() => page.getByText('Reorder refused for the test').count()).toBe(1);
+    const refused = problems.findIndex((problem) => problem.startsWith('500 '));
+    expect(refused).toBeGreaterThanOrEqual(0);
+    problems.splice(refused, 1);
+  });
+
+  it('runs its onboarding stage: three steps counted from the address, then the track screen', async () => {
+    session = await createAccount(app.baseUrl, {
+      onboarding_completed: false,
+      use_areas: false,
+      activity_form_tour_completed: true,
+    });
+    await storeSession(page, app.baseUrl, session);
+    await page.goto(`${app.baseUrl}/settings/activities?tour=onboarding&offset=0&total=8`);
+    const counter = page.getByTestId('tour-counter');
+    await expect.poll(() => counter.textContent()).toBe('1 / 8');
+    expect(await page.locator('#guided-tour-title').textContent()).toBe('What are Activities?');
+    // Without areas there is no tab for them and no way back to their screen.
+    expect(await page.getByTestId('tab-areas').count()).toBe(0);
+    await page.getByRole('button', { name: 'Next' }).click();
+    await expect.poll(() => counter.textContent()).toBe('2 / 8');
+    await page.getByRole('button', { name: 'Next' }).click();
+    await expect.poll(() => counter.textContent()).toBe('3 / 8');
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await expect
+      .poll(() => {
+        const url = new URL(page.url());
+        return `${url.pathname}${url.search}`;
+      })
+      .toBe('/track?tour=onboarding&offset=3&total=8');
+  });
+
+  it('runs the form tour once, filling in a sample, and remembers it in the profile', async () => {
+    session = await createAccount(app.baseUrl, { activity_form_tour_completed: false });
+    await open();
+    await page.getByTestId('add-activity-button').click();
+    const form = page.locator('[data-slot="activity-form"]');
+    await expect.poll(() => page.locator('#guided-tour-title').textContent()).toBe('Icon & Name');
+    await expect.poll(() => form.getByLabel('Activity Name').inputValue()).toBe('Play Tennis');
+    const titles: string[] = [];
+    for (let step = 0; step < 12; step += 1) {
+      const title = await page.locator('#guided-tour-title').textContent();
+      titles.push(title ?? '');
+      const next = page.locator('[data-tour-card]').getByRole('button', { name: /Next|Got it!/ });
+      const label = await next.textContent();
+      await next.click();
+      if (label === 'Got it!') break;
+      await page.waitForTimeout(150);
+    }
+    expect(titles).toEqual([
+      'Icon & Name',
+      'Parent Activity',
+      'Area Assignments',
+      'Time Goals',
+      'Minimum Goal',
+      'Maximum Goal',
+      'Exact Goal',
+      'Period Strategy',
+      'Target Duration',
+    ]);
+    await expect.poll(() => page.getByTestId('guided-tour').count()).toBe(0);
+    // The sample: Exercise (a sport) as parent, three area rows, a daily hour.
+    expect(await form.locator('[data-slot="area-row"]').count()).toBeGreaterThan(0);
+    expect(await form.getByRole('combobox').first().textContent()).toContain('Exercise');
+    await expect
+      .poll(async () => {
+        const response = await fetch(`${app.baseUrl}/api/auth/profile/`, {
+          headers: { Authorization: `Bearer ${session.access}` },
+        });
+        const body = (await response.json()) as {
+          user?: { activity_form_tour_completed?: boolean };
+        };
+        return body.user?.activity_form_tour_completed;
+      })
+      .toBe(true);
+    await form.getByTestId('activity-form-submit').click();
+    await expect.poll(() => row('Play Tennis').count()).toBe(1);
   });
 });
 
