@@ -26,9 +26,11 @@ password="benchmark-password"
 "$server" --data-dir "$work/data" --seed-benchmark "$email" --seed-password "$password" \
   --seed-days 1095 --seed-entries-per-day 27 >/dev/null
 
-# The bench opens a thousand sockets; so does the service.
+# The bench opens a thousand sockets of one account; so does the service, past its cap of live
+# sockets per account, which is for people, not for this measure of broadcasting.
 ulimit -n 4096 2>/dev/null || true
-"$server" --data-dir "$work/data" --port 0 --threads 2 >"$work/server.log" 2>&1 &
+"$server" --data-dir "$work/data" --port 0 --threads 2 --max-live-sockets-per-account 1024 \
+  >"$work/server.log" 2>&1 &
 pid=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$work/server.log" 2>/dev/null && break

@@ -112,6 +112,13 @@ int main(int argc, char** argv) {
     ("site-url", po::value(&config.site_url),
      "address that links in mails point to (default: this server's own address)")
     ("threads", po::value(&config.io_threads)->default_value(2), "number of I/O threads")
+    ("max-connections", po::value(&config.max_connections)->default_value(config.max_connections),
+     "open connections (HTTP and live) at most; more are refused with 503")
+    ("max-live-sockets", po::value(&config.live_limits.total)->default_value(config.live_limits.total),
+     "open live sockets at most")
+    ("max-live-sockets-per-account",
+     po::value(&config.live_limits.per_account)->default_value(config.live_limits.per_account),
+     "open live sockets of one account at most")
     ("dev-identity",
      "serve stand-in Google and Apple sign-in pages and token endpoints below /dev-identity/")
     ("google-client-id", po::value(&config.google_client_id)->default_value("velmora-local-google"),
@@ -155,12 +162,19 @@ int main(int argc, char** argv) {
   }
   if (cost == "minimum") {
     config.password_cost = PasswordCost::minimum;
+    std::cerr << "velmora-server: warning: --password-cost minimum makes stored passwords cheap to "
+                 "guess; it is for test runs only\n";
   } else if (cost != "interactive") {
     std::cerr << "velmora-server: --password-cost must be \"interactive\" or \"minimum\"\n";
     return 2;
   }
   if (config.io_threads < 1 || config.io_threads > 64) {
     std::cerr << "velmora-server: --threads must be from 1 to 64\n";
+    return 2;
+  }
+  if (config.max_connections < 1 || config.live_limits.total < 1 ||
+      config.live_limits.per_account < 1) {
+    std::cerr << "velmora-server: --max-connections and the live socket caps must be at least 1\n";
     return 2;
   }
   if (config.access_ttl_seconds < 1 || config.refresh_ttl_seconds < 1) {

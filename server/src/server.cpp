@@ -1,12 +1,15 @@
 #include "server.hpp"
 
 #include <sodium.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "auth/captcha.hpp"
 #include "auth/dev_identity.hpp"
 #include "db/sqlite.hpp"
+#include "net/form_post.hpp"
 #include "net/http_session.hpp"
 
 namespace velmora {
@@ -27,6 +31,27 @@ namespace {
 
 // Sign-ins that wait on a provider run here, so that a slow provider never holds an I/O thread.
 constexpr int kProviderWorkers = 2;
+// Password hashing runs here: each hash takes a core and 64 MiB for a tenth of a second, so two
+// at a time leave the I/O threads room on a small machine and bound the memory.
+constexpr int kHashingWorkers = 2;
+// File descriptors kept for the database, the outbox and the secret besides the connections.
+constexpr std::size_t kSpareDescriptors = 128;
+
+// Raises the open-file limit to fit `connections` when the system allows; returns how many
+// connections fit.
+std::size_t fit_descriptor_limit(std::size_t connections) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return connections;
+  rlim_t wanted = rlim_t(connections + kSpareDescriptors);
+  if (limit.rlim_cur < wanted) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return connections;
+  return limit.rlim_cur > 2 * kSpareDescriptors ? std::size_t(limit.rlim_cur) - kSpareDescriptors
+                                                : std::size_t(limit.rlim_cur) / 2;
+}
 
 api::SocialProvider social_provider(const char* name, const char* label, std::string client_id,
                                     std::string secret, std::string endpoint,
@@ -67,12 +92,14 @@ struct Server::Impl {
   Outbox outbox;
   ActivityCache activity_cache;
   LiveHub live;
+  RateLimiter rate_limiter;
   std::unique_ptr<DevIdentity> dev_identity;
   db::Pool pool;
   api::Services services;
   std::unique_ptr<App> app;
   net::io_context ioc;
-  std::unique_ptr<net::thread_pool> workers;
+  std::unique_ptr<net::thread_pool> provider_workers;
+  std::unique_ptr<net::thread_pool> hashing_workers;
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> threads;
   unsigned short port = 0;
@@ -84,11 +111,13 @@ struct Server::Impl {
         signer(secret),
         captcha(signer),
         outbox((fs::path(config.data_dir) / "outbox").string()),
+        live(config.live_limits),
+        rate_limiter(config.rate_limits.max_keys),
         dev_identity(config.dev_identity
                          ? std::make_unique<DevIdentity>(signer, config.extra_origins,
                                                          config.dev_identity_code_seconds)
                          : nullptr),
-        pool(db_path, std::size_t(config.io_threads) + 1 + kProviderWorkers),
+        pool(db_path, std::size_t(config.io_threads) + 1 + kProviderWorkers + kHashingWorkers),
         services{api::Settings{config.access_ttl_seconds,
                                config.refresh_ttl_seconds,
                                config.password_cost,
@@ -96,7 +125,8 @@ struct Server::Impl {
                                config.site_url,
                                {},
                                {},
-                               std::chrono::milliseconds(config.provider_timeout_ms)},
+                               std::chrono::milliseconds(config.provider_timeout_ms),
+                               config.rate_limits},
                  pool,
                  signer,
                  captcha,
@@ -104,7 +134,8 @@ struct Server::Impl {
                  outbox,
                  activity_cache,
                  &live,
-                 dev_identity.get()},
+                 dev_identity.get(),
+                 &rate_limiter},
         ioc(config.io_threads) {
     auto lease = pool.acquire();
     db::migrate(*lease);
@@ -128,10 +159,21 @@ unsigned short Server::start() {
   boost::system::error_code ec;
   auto address = net::ip::make_address(s.config.bind, ec);
   if (ec) throw std::runtime_error("--bind " + s.config.bind + " is not an IP address");
+  if (s.dev_identity && !address.is_loopback())
+    throw std::runtime_error(
+        "--dev-identity signs anyone in under any address typed into its page, so it only runs "
+        "on a loopback address (127.0.0.1 or ::1), not on " +
+        s.config.bind);
+  std::size_t max_connections = fit_descriptor_limit(s.config.max_connections);
+  if (max_connections < s.config.max_connections)
+    std::cerr << "velmora-server: the open-file limit allows " << max_connections
+              << " connections, not " << s.config.max_connections << "\n";
   try {
-    s.workers = std::make_unique<net::thread_pool>(kProviderWorkers);
-    s.listener = std::make_shared<Listener>(s.ioc, tcp::endpoint{address, s.config.port}, *s.app,
-                                            SessionLimits{}, s.workers.get());
+    s.provider_workers = std::make_unique<net::thread_pool>(kProviderWorkers);
+    s.hashing_workers = std::make_unique<net::thread_pool>(kHashingWorkers);
+    s.listener = std::make_shared<Listener>(
+        s.ioc, tcp::endpoint{address, s.config.port}, *s.app, SessionLimits{},
+        Workers{s.provider_workers.get(), s.hashing_workers.get()}, max_connections);
   } catch (const boost::system::system_error& e) {
     throw std::runtime_error("cannot listen on " + s.config.bind + ":" +
                              std::to_string(s.config.port) + ": " + e.code().message());
@@ -141,6 +183,10 @@ unsigned short Server::start() {
   s.app->allow_origin(origin());
   if (address.is_loopback()) s.app->allow_origin("http://localhost:" + std::to_string(s.port));
   if (s.services.settings.site_url.empty()) s.services.settings.site_url = origin();
+  // Names this service is reached by besides addresses and "localhost".
+  if (auto site = Url::parse(s.services.settings.site_url)) s.app->allow_host(site->host);
+  for (const auto& extra : s.config.extra_origins)
+    if (auto url = Url::parse(extra)) s.app->allow_host(url->host);
   if (s.dev_identity) s.dev_identity->set_origin(origin());
   auto own = [&](const std::string& configured, const char* name) {
     if (!configured.empty() || !s.dev_identity) return configured;
@@ -166,7 +212,8 @@ void Server::stop() {
   s.ioc.stop();
   for (auto& t : s.threads) t.join();
   s.threads.clear();
-  if (s.workers) s.workers->join();
+  for (auto* pool : {s.provider_workers.get(), s.hashing_workers.get()})
+    if (pool) pool->join();
 }
 
 void Server::wait_for_signal() {

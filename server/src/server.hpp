@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/live_hub.hpp"
+#include "app/rate_limiter.hpp"
 #include "auth/crypto.hpp"
 
 namespace velmora {
@@ -21,6 +23,10 @@ struct ServerConfig {
   std::vector<std::string> extra_origins;
   std::string site_url;  // empty: the server's own address
   int io_threads = 2;
+  // Open connections (HTTP and live) at most; more are answered 503 and closed.
+  std::size_t max_connections = 4096;
+  LiveLimits live_limits;
+  RateLimits rate_limits;
   // Serve the stand-in Google and Apple sign-in pages and token endpoints below /dev-identity/.
   bool dev_identity = false;
   std::int64_t dev_identity_code_seconds = 300;

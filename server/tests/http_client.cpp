@@ -19,7 +19,14 @@ HttpResult HttpClient::request(const std::string& method, const std::string& tar
   net::io_context ioc;
   tcp::resolver resolver(ioc);
   beast::tcp_stream stream(ioc);
-  stream.connect(resolver.resolve(host_, std::to_string(port_)));
+  if (local_address_.empty()) {
+    stream.connect(resolver.resolve(host_, std::to_string(port_)));
+  } else {
+    // Connecting to a list of addresses would reopen the socket and lose the binding.
+    stream.socket().open(tcp::v4());
+    stream.socket().bind(tcp::endpoint(net::ip::make_address(local_address_), 0));
+    stream.connect(tcp::endpoint(net::ip::make_address(host_), port_));
+  }
   http::request<http::string_body> req{http::string_to_verb(method), target, 11};
   req.set(http::field::host, host_);
   for (const auto& [name, value] : headers) req.set(name, value);

@@ -31,6 +31,14 @@ class HttpClient {
   explicit HttpClient(unsigned short port, std::string host = "127.0.0.1")
       : host_(std::move(host)), port_(port) {}
 
+  // The same client connecting from another local address (any of 127.0.0.0/8), so that the
+  // service sees another peer.
+  HttpClient from(std::string local_address) const {
+    HttpClient other = *this;
+    other.local_address_ = std::move(local_address);
+    return other;
+  }
+
   HttpResult request(const std::string& method, const std::string& target,
                      const std::optional<std::string>& body = std::nullopt,
                      const Headers& headers = {}) const;
@@ -44,6 +52,7 @@ class HttpClient {
  private:
   std::string host_;
   unsigned short port_;
+  std::string local_address_;
 };
 
 }  // namespace velmora::test

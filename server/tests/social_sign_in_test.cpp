@@ -161,11 +161,20 @@ TEST(SocialSignIn, CreatesAnAccountOnceAndSignsTheSamePersonInAgain) {
 }
 
 TEST(SocialSignIn, JoinsAnEmailAccountWhoseAddressTheProviderConfirms) {
-  auto c = identity_server().client();
-  Account account = sign_up(c);
-  auto res = google_with_code(c, consent_code(c, "google", account.email));
+  std::string email = unique_email("joined");
+  auto claims = google_claims();
+  claims["email"] = email;
+  FakeEndpoint endpoint(200, json({{"id_token", unsigned_token(claims)}}).dump());
+  TestServer server([&](ServerConfig& c) { c.google_token_endpoint = endpoint.url(); });
+  auto c = server.client();
+  auto signup = c.post("/api/auth/signup/", {{"email", email},
+                                             {"password", "correct horse battery"},
+                                             {"password_confirm", "correct horse battery"},
+                                             {"turnstile_token", captcha_token(c)}});
+  ASSERT_EQ(signup.status, 201) << signup.body;
+  auto res = google_with_code(c, "x");
   ASSERT_EQ(res.status, 200) << res.body;
-  EXPECT_EQ(res.body_json()["user"]["id"], account.user["id"]);
+  EXPECT_EQ(res.body_json()["user"]["id"], signup.body_json()["user"]["id"]);
   EXPECT_EQ(res.body_json()["user"]["has_password"], true);
 }
 
@@ -390,6 +399,48 @@ TEST(SocialSignIn, AcceptsIdentityTokensOfTheStandIn) {
   EXPECT_EQ(apple.body_json()["user"]["id"], google.body_json()["user"]["id"]);
   EXPECT_EQ(apple.body_json()["social_account"],
             json({{"provider", "apple"}, {"name", "Ann Apple"}}));
+}
+
+// Anyone can type any address into the stand-in's page, so it never reaches an account that
+// has a password, however it signs in and however the account was made.
+TEST(SocialSignIn, TheStandInNeverSignsInToAnAccountWithAPassword) {
+  auto c = identity_server().client();
+  struct Case {
+    const char* name;
+    std::function<std::string()> account;  // its address
+    std::function<HttpResult(const std::string&)> sign_in;
+  };
+  auto with_password = [&] { return sign_up(c).email; };
+  auto made_by_stand_in_then_given_a_password = [&] {
+    std::string email = unique_email("later");
+    auto first = google_with_code(c, consent_code(c, "google", email));
+    std::string access = first.body_json()["tokens"]["access"];
+    auto set = c.post(
+        "/api/auth/change-password/",
+        {{"new_password", "a new password"}, {"new_password_confirm", "a new password"}}, access);
+    EXPECT_EQ(set.status, 200) << set.body;
+    return email;
+  };
+  auto by_code = [&](const std::string& email) {
+    return google_with_code(c, consent_code(c, "google", email));
+  };
+  auto by_token = [&](const std::string& email) {
+    return c.post("/api/auth/google/", {{"id_token", stand_in_id_token(c, "google", email)}});
+  };
+  const Case cases[] = {
+      {"code, email account", with_password, by_code},
+      {"identity token, email account", with_password, by_token},
+      {"code, its own account given a password", made_by_stand_in_then_given_a_password, by_code},
+  };
+  for (const auto& k : cases) {
+    std::string email = k.account();
+    auto res = k.sign_in(email);
+    EXPECT_EQ(res.status, 400) << k.name << ": " << res.body;
+    EXPECT_EQ(res.body_json().value("error", ""),
+              "Google sign-in failed: the local stand-in cannot sign in to " + email +
+                  ", which has a password; sign in with your password")
+        << k.name;
+  }
 }
 
 TEST(SocialSignIn, RefusesForgedIdentityTokens) {

@@ -20,6 +20,16 @@ TestServer::TestServer(const std::function<void(ServerConfig&)>& adjust) {
   config.data_dir = data_dir_.string();
   config.port = 0;
   config.password_cost = PasswordCost::minimum;
+  // Suites sign up and sign in far more often than a person; the tests of the limits set their
+  // own.
+  for (auto* rule :
+       {&config.rate_limits.failed_sign_ins_per_address,
+        &config.rate_limits.failed_sign_ins_per_client, &config.rate_limits.sign_ups_per_client,
+        &config.rate_limits.mails_per_address, &config.rate_limits.mails_per_client,
+        &config.rate_limits.password_changes_per_account,
+        &config.rate_limits.password_changes_per_client,
+        &config.rate_limits.password_resets_per_client})
+    rule->burst = 1000000;
   if (adjust) adjust(config);
   server_ = std::make_unique<Server>(config);
   port_ = server_->start();

@@ -50,6 +50,20 @@ class LiveClient {
     return nlohmann::json::parse(boost::beast::buffers_to_string(buffer.data()));
   }
 
+  // Whether the server closes the socket before sending anything more; false when a message
+  // comes first or nothing happens within the read timeout.
+  bool closes_without_messages() {
+    boost::beast::flat_buffer buffer;
+    boost::beast::error_code ec;
+    ws_.read(buffer, ec);
+    if (!ec) return false;
+    namespace net = boost::asio;
+    return ec == boost::beast::websocket::error::closed || ec == net::error::eof ||
+           ec == net::error::connection_reset;
+  }
+  // The reason of the server's close frame, once it closed.
+  std::string close_reason() const { return std::string(ws_.reason().reason.c_str()); }
+
   // Messages up to the answer of a "ping": everything the server queued before it.
   std::vector<nlohmann::json> drain() {
     send({{"type", "ping"}});

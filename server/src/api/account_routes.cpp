@@ -1,3 +1,4 @@
+#include <cctype>
 #include <iostream>
 
 #include "api/api.hpp"
@@ -21,6 +22,26 @@ std::string trimmed(const std::string& s) {
   if (first == std::string::npos) return "";
   auto last = s.find_last_not_of(" \t\r\n");
   return s.substr(first, last - first + 1);
+}
+
+// Attempt counters: per address (any letter case, as addresses compare), per account and per
+// client.
+RateLimiter::Bucket per_address(const char* what, const std::string& email, const RateRule& rule) {
+  std::string key = std::string(what) + ":address:" + trimmed(email).substr(0, kMaxEmail);
+  for (auto& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return {std::move(key), rule};
+}
+
+RateLimiter::Bucket per_account(const char* what, Id user_id, const RateRule& rule) {
+  return {std::string(what) + ":account:" + std::to_string(user_id), rule};
+}
+
+RateLimiter::Bucket per_client(const char* what, const Context& ctx, const RateRule& rule) {
+  return {std::string(what) + ":client:" + ctx.client, rule};
+}
+
+const RateLimits& limits(const Context& ctx) {
+  return ctx.services.settings.rate_limits;
 }
 
 // The address of a request body, checked by the sign-in forms' rule.
@@ -79,13 +100,15 @@ json user_body(const User& user) {
   return {{"user", to_json(user)}};
 }
 
-// Mail is written after the request's transaction commits, so no mail names an account that a
-// failed request never created.
-void send_mail(Context& ctx, const MailMessage& message) {
+// Mail is written aside before the request's transaction commits and published after it: a mail
+// that cannot be written fails the request with nothing changed, and no mail names an account
+// that a failed request never created.
+PendingMail prepare_mail(Context& ctx, const MailMessage& message, const std::string& refusal) {
   try {
-    ctx.services.outbox.deliver(message);
+    return ctx.services.outbox.prepare(message);
   } catch (const std::exception& e) {
     std::cerr << "velmora-server: could not write mail: " << e.what() << "\n";
+    throw error(http::status::internal_server_error, refusal);
   }
 }
 
@@ -141,6 +164,7 @@ Response signup(Context& ctx) {
   if (ctx.store.user_by_email(*email))
     throw field_errors({{"email", {"An account with this email already exists."}}});
 
+  limit_attempts(ctx, {per_client("signup", ctx, limits(ctx).sign_ups_per_client)});
   std::string hash = hash_password(*password, ctx.services.settings.password_cost);
   ctx.begin(TxMode::write);
   if (ctx.store.user_by_email(*email))
@@ -154,9 +178,12 @@ Response signup(Context& ctx) {
   if (ctx.services.settings.sample_data) create_sample_data(ctx.store, user, ctx.now);
   std::string verify_token = issue_one_time_token(ctx, id, "verify_email", kVerifyLifetimeMs);
   json tokens = issue_session(ctx, user, std::nullopt);
+  auto mail = prepare_mail(ctx, verification_mail(ctx, user.email, verify_token),
+                           "Your account could not be created because its verification email "
+                           "could not be written. Please try again later.");
   ctx.commit();
   ctx.services.captcha.consume(*captcha_token);
-  send_mail(ctx, verification_mail(ctx, user.email, verify_token));
+  mail.publish();
   return Response::created(
       {{"tokens", std::move(tokens)}, {"user", to_json(user)}, {"social_account", nullptr}});
 }
@@ -172,6 +199,11 @@ Response login(Context& ctx) {
     errors["password"].push_back("Password is required");
   if (!errors.empty()) throw field_errors(errors);
 
+  // Taken before the check, so that guesses sent at once cannot all slip past the count.
+  const std::initializer_list<RateLimiter::Bucket> attempts = {
+      per_address("login", *email, limits(ctx).failed_sign_ins_per_address),
+      per_client("login", ctx, limits(ctx).failed_sign_ins_per_client)};
+  limit_attempts(ctx, attempts);
   auto found = ctx.store.user_by_email(trimmed(*email));
   bool ok = false;
   if (found && found->second) {
@@ -185,6 +217,7 @@ Response login(Context& ctx) {
     verify_password(cheap ? minimum : interactive, *password);
   }
   if (!ok) throw error(http::status::unauthorized, "Invalid email or password.");
+  give_back_attempts(ctx, attempts);
   ctx.begin(TxMode::write);
   json tokens = issue_session(ctx, found->first, std::nullopt);
   ctx.commit();
@@ -203,6 +236,7 @@ Response refresh(Context& ctx) {
   if (row->used || row->revoked) {
     // A spent token coming back means it was copied: end that whole session.
     ctx.store.revoke_family(row->family);
+    ctx.endings.push_back({row->user_id, row->family, std::nullopt});
     throw refresh_refused(true);
   }
   if (row->expires_at <= ctx.now) throw refresh_refused();
@@ -213,11 +247,15 @@ Response refresh(Context& ctx) {
 }
 
 Response logout(Context& ctx) {
-  if (ctx.session) ctx.store.revoke_family(*ctx.session);
+  auto end = [&](const std::string& session) {
+    ctx.store.revoke_family(session);
+    ctx.endings.push_back({ctx.me().id, session, std::nullopt});
+  };
+  end(*ctx.session);
   FieldErrors ignored;
   if (auto token = read_text(ctx.body(), "refresh", ignored)) {
     auto row = ctx.store.refresh_token(sha256_hex(*token));
-    if (row && row->user_id == ctx.me().id) ctx.store.revoke_family(row->family);
+    if (row && row->user_id == ctx.me().id && row->family != *ctx.session) end(row->family);
   }
   return Response::no_content();
 }
@@ -231,7 +269,11 @@ Response patch_profile(Context& ctx) {
   FieldErrors errors;
   User user = ctx.me();
   if (auto zone = read_text(body, "timezone", errors)) {
-    if (is_known_time_zone(*zone)) {
+    if (zone->size() > kMaxTimeZoneName) {
+      // Not echoed: the name may be of any length.
+      errors["timezone"].push_back("A time zone name has at most " +
+                                   std::to_string(kMaxTimeZoneName) + " characters.");
+    } else if (is_known_time_zone(*zone)) {
       user.timezone = *zone;
     } else {
       errors["timezone"].push_back("Unknown time zone \"" + *zone + "\".");
@@ -283,15 +325,22 @@ Response resend_verification(Context& ctx) {
   FieldErrors errors;
   auto email = read_email(ctx.body(), errors);
   if (!errors.empty()) throw field_errors(errors);
+  // Every request counts, whether or not the address has an account, so that the answers
+  // reveal nothing.
+  limit_attempts(ctx, {per_address("mail", *email, limits(ctx).mails_per_address),
+                       per_client("mail", ctx, limits(ctx).mails_per_client)});
   auto found = ctx.store.user_by_email(*email);
-  std::optional<MailMessage> mail;
+  std::optional<PendingMail> mail;
   if (found && !found->first.is_email_verified) {
-    mail = verification_mail(
-        ctx, found->first.email,
-        issue_one_time_token(ctx, found->first.id, "verify_email", kVerifyLifetimeMs));
+    mail.emplace(prepare_mail(
+        ctx,
+        verification_mail(
+            ctx, found->first.email,
+            issue_one_time_token(ctx, found->first.id, "verify_email", kVerifyLifetimeMs)),
+        "The verification email could not be written. Please try again later."));
   }
   ctx.commit();
-  if (mail) send_mail(ctx, *mail);
+  if (mail) mail->publish();
   return Response::ok(
       {{"message",
         "If this address belongs to an unverified account, a new verification email "
@@ -302,15 +351,19 @@ Response forgot_password(Context& ctx) {
   FieldErrors errors;
   auto email = read_email(ctx.body(), errors);
   if (!errors.empty()) throw field_errors(errors);
+  limit_attempts(ctx, {per_address("mail", *email, limits(ctx).mails_per_address),
+                       per_client("mail", ctx, limits(ctx).mails_per_client)});
   auto found = ctx.store.user_by_email(*email);
-  std::optional<MailMessage> mail;
+  std::optional<PendingMail> mail;
   if (found) {
-    mail =
+    mail.emplace(prepare_mail(
+        ctx,
         reset_mail(ctx, found->first.email,
-                   issue_one_time_token(ctx, found->first.id, "reset_password", kResetLifetimeMs));
+                   issue_one_time_token(ctx, found->first.id, "reset_password", kResetLifetimeMs)),
+        "The password reset email could not be written. Please try again later."));
   }
   ctx.commit();
-  if (mail) send_mail(ctx, *mail);
+  if (mail) mail->publish();
   return Response::ok(
       {{"message", "If an account exists for this email, a password reset link is on its way."}});
 }
@@ -321,6 +374,8 @@ Response reset_password(Context& ctx) {
   auto token = read_text(body, "token", errors);
   auto password = read_new_password(body, "new_password", "new_password_confirm", errors);
   if (!errors.empty()) throw field_errors(errors);
+  // The link's token cannot be guessed; the count keeps a flood of hashing in check.
+  limit_attempts(ctx, {per_client("reset", ctx, limits(ctx).password_resets_per_client)});
   const ApiError invalid =
       error(http::status::bad_request,
             "This password reset link is invalid or has expired. Please request a new one.");
@@ -339,12 +394,16 @@ Response reset_password(Context& ctx) {
   ctx.store.spend_one_time_tokens(row->user_id, "reset_password", ctx.now);
   // Whoever knew the old password may hold a session; a reset ends them all.
   ctx.store.revoke_all_refresh_tokens(row->user_id);
+  ctx.endings.push_back({row->user_id, std::nullopt, std::nullopt});
   return Response::ok({{"message", "Your password has been reset. You can now sign in."}});
 }
 
 Response change_password(Context& ctx) {
   const json& body = ctx.body();
   FieldErrors errors;
+  limit_attempts(ctx,
+                 {per_account("password", ctx.me().id, limits(ctx).password_changes_per_account),
+                  per_client("password", ctx, limits(ctx).password_changes_per_client)});
   auto current_hash = ctx.store.password_hash(ctx.me().id);
   auto current = read_text(body, "current_password", errors);
   auto password = read_new_password(body, "new_password", "new_password_confirm", errors);
@@ -360,6 +419,9 @@ Response change_password(Context& ctx) {
   std::string hash = hash_password(*password, ctx.services.settings.password_cost);
   ctx.begin(TxMode::write);
   ctx.store.set_password(ctx.me().id, hash, ctx.now);
+  // Whoever used the old password elsewhere is signed out; this session stays.
+  ctx.store.revoke_other_sessions(ctx.me().id, *ctx.session);
+  ctx.endings.push_back({ctx.me().id, std::nullopt, ctx.session});
   return Response::ok({{"message", current_hash ? "Password changed successfully."
                                                 : "Password set successfully."}});
 }
@@ -385,6 +447,7 @@ Response clear_all_data(Context& ctx) {
 Response delete_account(Context& ctx) {
   require_confirmation(ctx);
   ctx.store.delete_user(ctx.me().id);
+  ctx.endings.push_back({ctx.me().id, std::nullopt, std::nullopt});
   return Response::no_content();
 }
 
@@ -398,8 +461,8 @@ Response captcha_token(Context& ctx) {
 
 void add_account_routes(std::vector<Route>& r) {
   using V = http::verb;
-  r.push_back({V::post, "auth/signup/", false, TxMode::manual, signup});
-  r.push_back({V::post, "auth/login/", false, TxMode::manual, login});
+  r.push_back({V::post, "auth/signup/", false, TxMode::manual, signup, Runs::hashing});
+  r.push_back({V::post, "auth/login/", false, TxMode::manual, login, Runs::hashing});
   r.push_back({V::post, "token/refresh/", false, TxMode::write, refresh});
   r.push_back({V::post, "auth/logout/", true, TxMode::write, logout});
   r.push_back({V::get, "auth/profile/", true, TxMode::read, get_profile});
@@ -407,8 +470,10 @@ void add_account_routes(std::vector<Route>& r) {
   r.push_back({V::post, "auth/verify-email/", false, TxMode::write, verify_email});
   r.push_back({V::post, "auth/resend-verification/", false, TxMode::write, resend_verification});
   r.push_back({V::post, "auth/forgot-password/", false, TxMode::write, forgot_password});
-  r.push_back({V::post, "auth/reset-password/", false, TxMode::manual, reset_password});
-  r.push_back({V::post, "auth/change-password/", true, TxMode::manual, change_password});
+  r.push_back(
+      {V::post, "auth/reset-password/", false, TxMode::manual, reset_password, Runs::hashing});
+  r.push_back(
+      {V::post, "auth/change-password/", true, TxMode::manual, change_password, Runs::hashing});
   r.push_back({V::post, "auth/complete-onboarding/", true, TxMode::write, complete_onboarding});
   r.push_back({V::post, "auth/clear-all-data/", true, TxMode::write, clear_all_data});
   r.push_back({V::post, "auth/delete-account/", true, TxMode::write, delete_account});

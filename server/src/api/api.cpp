@@ -209,16 +209,41 @@ Api::Api(Services& services) : services_(services) {
   add_statistics_routes(routes_);
 }
 
-bool Api::runs_on_worker(http::verb method, std::string_view path) const {
+Runs Api::runs_on(http::verb method, std::string_view path) const {
   auto parts = split_path(path);
   std::vector<std::string> params;
   for (const auto& r : routes_)
-    if (r.on_worker && r.method == method && match(r.pattern, parts, params)) return true;
-  return false;
+    if (r.method == method && match(r.pattern, parts, params)) return r.runs;
+  return Runs::io;
 }
 
+namespace {
+
+constexpr const char* kSessionEnded = "The session has ended.";
+
+ApiError token_not_valid() {
+  return ApiError{
+      http::status::unauthorized,
+      {{"detail", "Your session has expired. Please sign in again."}, {"code", "token_not_valid"}}};
+}
+
+// Closes the live sockets of the sessions a committed request ended.
+void close_ended_sessions(Context& ctx) {
+  auto* live = ctx.services.live;
+  if (!live) return;
+  for (const auto& e : ctx.endings) {
+    if (e.session) {
+      live->end_session(e.user_id, *e.session, kSessionEnded);
+    } else {
+      live->end_sessions_of(e.user_id, e.keep_session, kSessionEnded);
+    }
+  }
+}
+
+}  // namespace
+
 http::response<http::string_body> Api::handle(const Request& req, std::string_view path,
-                                              std::string_view query) {
+                                              std::string_view query, const std::string& client) {
   auto parts = split_path(path);
   std::vector<std::string> params;
   const Route* route = nullptr;
@@ -247,6 +272,7 @@ http::response<http::string_body> Api::handle(const Request& req, std::string_vi
   ctx.params = std::move(params);
   ctx.query = parse_form(query);
   ctx.now = now_millis();
+  ctx.client = client;
   try {
     std::optional<json> claims;
     std::optional<Id> token_user;
@@ -257,28 +283,26 @@ http::response<http::string_body> Api::handle(const Request& req, std::string_vi
                        {{"detail", "Authentication credentials were not provided."}}};
       claims = services_.signer.verify(*token, ctx.now / 1000);
       if (claims && claims->value("type", "") == "access" && claims->contains("user_id") &&
-          (*claims)["user_id"].is_number_integer())
+          (*claims)["user_id"].is_number_integer() && claims->contains("sid") &&
+          (*claims)["sid"].is_string())
         token_user = (*claims)["user_id"].get<Id>();
-      if (!token_user)
-        throw ApiError{http::status::unauthorized,
-                       {{"detail", "Your session has expired. Please sign in again."},
-                        {"code", "token_not_valid"}}};
+      if (!token_user) throw token_not_valid();
+      ctx.session = (*claims)["sid"].get<std::string>();
       ctx.cache_version = services_.activity_cache.version(*token_user);
     }
     ctx.tx_mode = route->tx;
     ctx.begin(route->tx);
     if (token_user) {
-      // Manual routes read the user outside a transaction; the others within theirs.
+      // Manual routes read the user outside a transaction; the others within theirs. A token
+      // of a session that ended (logout, a password change or reset) is refused before its
+      // `exp`.
       ctx.user = ctx.store.user(*token_user);
-      if (!ctx.user)
-        throw ApiError{http::status::unauthorized,
-                       {{"detail", "Your session has expired. Please sign in again."},
-                        {"code", "token_not_valid"}}};
-      if (claims->contains("sid") && (*claims)["sid"].is_string())
-        ctx.session = (*claims)["sid"].get<std::string>();
+      if (!ctx.user || !ctx.store.session_active(*token_user, *ctx.session))
+        throw token_not_valid();
     }
     Response res = route->handler(ctx);
     ctx.commit();
+    close_ended_sessions(ctx);
     if (route->tx != TxMode::read && ctx.user) services_.activity_cache.bump(ctx.user->id);
     if (services_.live && ctx.user)
       for (const auto& message : ctx.announcements)
@@ -292,10 +316,14 @@ http::response<http::string_body> Api::handle(const Request& req, std::string_vi
   } catch (const ApiError& e) {
     if (e.keep_changes) {
       ctx.commit();
+      close_ended_sessions(ctx);
     } else {
       ctx.rollback();
     }
-    return respond(e.status, e.body);
+    auto res = respond(e.status, e.body);
+    if (e.retry_after_seconds > 0)
+      res.set(http::field::retry_after, std::to_string(e.retry_after_seconds));
+    return res;
   } catch (const db::Error& e) {
     ctx.rollback();
     std::cerr << "velmora-server: database error on " << req.method_string() << " /api/" << path
@@ -312,6 +340,25 @@ http::response<http::string_body> Api::handle(const Request& req, std::string_vi
     return respond(http::status::internal_server_error,
                    {{"detail", "The service could not complete the request."}});
   }
+}
+
+void limit_attempts(Context& ctx, std::initializer_list<RateLimiter::Bucket> buckets) {
+  if (!ctx.services.rate_limiter) return;
+  auto wait = ctx.services.rate_limiter->take(buckets, now_millis());
+  if (!wait) return;
+  std::int64_t seconds = wait->count();
+  std::int64_t minutes = (seconds + 59) / 60;
+  std::string when = seconds < 60
+                         ? std::to_string(seconds) + (seconds == 1 ? " second" : " seconds")
+                         : std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+  ApiError refusal = error(http::status::too_many_requests,
+                           "Too many attempts. Please wait " + when + " and try again.");
+  refusal.retry_after_seconds = seconds;
+  throw refusal;
+}
+
+void give_back_attempts(Context& ctx, std::initializer_list<RateLimiter::Bucket> buckets) {
+  if (ctx.services.rate_limiter) ctx.services.rate_limiter->give_back(buckets, now_millis());
 }
 
 json issue_session(Context& ctx, const User& user, const std::optional<std::string>& family_in) {

@@ -13,6 +13,7 @@
 #include "app/activity_cache.hpp"
 #include "app/live_hub.hpp"
 #include "app/outbox.hpp"
+#include "app/rate_limiter.hpp"
 #include "app/store.hpp"
 #include "auth/captcha.hpp"
 #include "auth/crypto.hpp"
@@ -45,6 +46,7 @@ struct Settings {
   SocialProvider google;
   SocialProvider apple;
   std::chrono::milliseconds provider_timeout{10000};
+  RateLimits rate_limits;
 };
 
 // Everything a handler may use beyond its request; shared by all io threads.
@@ -58,6 +60,7 @@ struct Services {
   ActivityCache& activity_cache;
   LiveHub* live = nullptr;              // null: changes are announced to no one
   DevIdentity* dev_identity = nullptr;  // null without --dev-identity
+  RateLimiter* rate_limiter = nullptr;  // null: nothing is limited
 };
 
 struct Response {
@@ -79,6 +82,7 @@ struct ApiError {
   http::status status;
   json body;
   bool keep_changes = false;
+  std::int64_t retry_after_seconds = 0;  // sent as Retry-After when set
 };
 
 ApiError error(http::status status, const std::string& detail);
@@ -99,12 +103,20 @@ class Context {
   std::map<std::string, std::string> query;
   std::optional<User> user;            // set for routes that need a signed-in user
   std::optional<std::string> session;  // the refresh-token family behind the access token
+  std::string client;                  // the peer's address
   std::int64_t now = 0;
   // The user's activity-cache version, read before the request's transaction began.
   std::uint64_t cache_version = 0;
   TxMode tx_mode = TxMode::read;
   // Live messages for the user's sockets, sent only once the request's changes are committed.
   std::vector<json> announcements;
+  // Sessions the request ends; their live sockets close once the change is committed.
+  struct Ending {
+    Id user_id;
+    std::optional<std::string> session;       // one session; empty: all of the user's
+    std::optional<std::string> keep_session;  // with all: the one that stays
+  };
+  std::vector<Ending> endings;
 
   // The body as a JSON object; malformed JSON or another type is a 400.
   const json& body();
@@ -124,14 +136,18 @@ class Context {
 
 using Handler = std::function<Response(Context&)>;
 
+// Where a handler runs. The I/O threads answer the quick requests; a handler that waits on
+// another service, or that hashes a password, runs on a worker pool of its own so that tracking
+// and the live channel never wait behind it.
+enum class Runs { io, provider, hashing };
+
 struct Route {
   http::verb method;
   std::string pattern;  // e.g. "areas/{id}/"
   bool needs_user;
   TxMode tx;
   Handler handler;
-  // Handlers that wait on another service run on a worker thread, never on an I/O thread.
-  bool on_worker = false;
+  Runs runs = Runs::io;
 };
 
 void add_account_routes(std::vector<Route>& routes);
@@ -152,10 +168,10 @@ std::string current_state_message(Services& services, Id user_id, std::int64_t n
 class Api {
  public:
   explicit Api(Services& services);
-  // `path` is the part after "/api/", without the query.
+  // `path` is the part after "/api/", without the query; `client` the peer's address.
   http::response<http::string_body> handle(const Request& req, std::string_view path,
-                                           std::string_view query);
-  bool runs_on_worker(http::verb method, std::string_view path) const;
+                                           std::string_view query, const std::string& client = "");
+  Runs runs_on(http::verb method, std::string_view path) const;
 
  private:
   Services& services_;
@@ -175,6 +191,12 @@ std::optional<bool> read_bool(const json& body, const char* key, FieldErrors& er
 std::optional<std::int64_t> read_int(const json& body, const char* key, FieldErrors& errors);
 bool has(const json& body, const char* key);
 bool is_null(const json& body, const char* key);
+
+// Takes one attempt from each bucket (all or none); when one is empty, a 429 that says how long
+// to wait.
+void limit_attempts(Context& ctx, std::initializer_list<RateLimiter::Bucket> buckets);
+// Returns attempts that did not count (a successful sign-in).
+void give_back_attempts(Context& ctx, std::initializer_list<RateLimiter::Bucket> buckets);
 
 // Answers for both sessions: tokens and the user.
 json issue_session(Context& ctx, const User& user, const std::optional<std::string>& family);

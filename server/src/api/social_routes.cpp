@@ -93,12 +93,24 @@ Response social_sign_in(Context& ctx, const SocialProvider& provider, const char
   if (identity.name.size() > kMaxSocialName) identity.name.resize(kMaxSocialName);
   identity.email = trimmed(identity.email);
 
+  // The stand-in vouches for any address typed into its page, so it may sign in only to accounts
+  // without a password: the ones it made, or made by a provider.
+  const std::string stand_in_suffix = "/dev-identity/" + provider.name;
+  const bool stand_in = identity.issuer.size() > stand_in_suffix.size() &&
+                        identity.issuer.compare(identity.issuer.size() - stand_in_suffix.size(),
+                                                stand_in_suffix.size(), stand_in_suffix) == 0;
+  auto refuse_password_account = [&](const std::string& email) {
+    throw refusal(failed + "the local stand-in cannot sign in to " + email +
+                  ", which has a password; sign in with your password");
+  };
+
   ctx.now = now_millis();
   ctx.begin(TxMode::write);
   std::optional<User> user;
   std::string name = identity.name;
   if (auto link = ctx.store.social_link(provider.name, identity.subject)) {
     user = ctx.store.user(link->user_id);
+    if (user && stand_in && ctx.store.password_hash(user->id)) refuse_password_account(user->email);
     if (name.empty()) name = link->name;
     if (name != link->name)
       ctx.store.update_social_link(provider.name, identity.subject, name, identity.email, ctx.now);
@@ -116,6 +128,7 @@ Response social_sign_in(Context& ctx, const SocialProvider& provider, const char
         throw refusal(failed + "an account with " + identity.email + " already exists and " +
                       provider.label +
                       " has not confirmed that this address is yours; sign in with your password");
+      if (stand_in && existing->second) refuse_password_account(existing->first.email);
       user = existing->first;
     } else {
       std::string zone = timezone && is_known_time_zone(*timezone) ? *timezone : "UTC";
@@ -151,8 +164,8 @@ Response apple(Context& ctx) {
 
 void add_social_routes(std::vector<Route>& r) {
   using V = http::verb;
-  r.push_back({V::post, "auth/google/", false, TxMode::manual, google, true});
-  r.push_back({V::post, "auth/apple/", false, TxMode::manual, apple, true});
+  r.push_back({V::post, "auth/google/", false, TxMode::manual, google, Runs::provider});
+  r.push_back({V::post, "auth/apple/", false, TxMode::manual, apple, Runs::provider});
 }
 
 }  // namespace velmora::api

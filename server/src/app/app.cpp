@@ -1,5 +1,7 @@
 #include "app/app.hpp"
 
+#include <boost/asio/ip/address.hpp>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +62,40 @@ std::optional<std::string> percent_decode(std::string_view text) {
   return out;
 }
 
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The host name of a Host header value: without the port, brackets kept for IPv6, lower case,
+// without a final dot.
+std::string host_name(std::string_view value) {
+  if (!value.empty() && value.front() == '[') return lower(value.substr(0, value.find(']') + 1));
+  auto colon = value.rfind(':');
+  if (colon != std::string_view::npos) value = value.substr(0, colon);
+  if (!value.empty() && value.back() == '.') value.remove_suffix(1);
+  return lower(value);
+}
+
+bool is_ip_literal(const std::string& host) {
+  boost::system::error_code ec;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    boost::asio::ip::make_address_v6(host.substr(1, host.size() - 2), ec);
+  } else {
+    boost::asio::ip::make_address_v4(host, ec);
+  }
+  return !ec;
+}
+
+// "application/json", with or without parameters such as a charset.
+bool is_json_media_type(std::string_view value) {
+  auto type = value.substr(0, value.find(';'));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+  while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+  return lower(type) == "application/json";
+}
+
 bool inside(const fs::path& root, const fs::path& candidate) {
   auto r = root.begin(), c = candidate.begin();
   for (; r != root.end(); ++r, ++c)
@@ -111,9 +147,10 @@ void App::add_cors(const http::request_header<>& req,
 }
 
 std::optional<http::response<http::string_body>> App::admit_live(const api::Request& req,
-                                                                 Id& user_id) {
+                                                                 LiveAdmission& admission) {
   std::string_view target = req.target();
   auto qmark = target.find('?');
+  if (auto refusal = refuse_foreign_host(req)) return refusal;
   if (target.substr(0, qmark) != "/ws/time-tracking/")
     return refuse(req, http::status::not_found, "Not found.");
   auto origin = req.find(http::field::origin);
@@ -132,20 +169,70 @@ std::optional<http::response<http::string_body>> App::admit_live(const api::Requ
     }
   }
   auto claims = services_.signer.verify(token, now_millis() / 1000);
-  std::optional<Id> id;
-  if (claims && claims->value("type", "") == "access" && claims->contains("user_id") &&
-      (*claims)["user_id"].is_number_integer())
-    id = (*claims)["user_id"].get<Id>();
-  if (id) {
-    auto lease = services_.pool.acquire();
-    Store store(*lease);
-    if (!store.user(*id)) id.reset();
-  }
-  if (!id)
+  const auto not_valid = [&] {
     return refuse(req, http::status::unauthorized,
                   "The live channel needs a valid access token; sign in again.");
-  user_id = *id;
+  };
+  if (!claims || claims->value("type", "") != "access" || !claims->contains("user_id") ||
+      !(*claims)["user_id"].is_number_integer() || !claims->contains("sid") ||
+      !(*claims)["sid"].is_string())
+    return not_valid();
+  Id user_id = (*claims)["user_id"].get<Id>();
+  std::string session = (*claims)["sid"].get<std::string>();
+  std::shared_ptr<LiveSeat> seat;
+  if (services_.live) {
+    std::optional<LiveHub::Refusal> full;
+    seat = services_.live->reserve(user_id, session, full);
+    if (full == LiveHub::Refusal::account_full)
+      return refuse(req, http::status::too_many_requests,
+                    "This account already has " +
+                        std::to_string(services_.live->limits().per_account) +
+                        " live connections open. Close a window or tab and try again.");
+    if (full == LiveHub::Refusal::service_full)
+      return refuse(req, http::status::service_unavailable,
+                    "The service has too many live connections open. Try again later.");
+  }
+  // Checked after the seat is taken: a session that ends from here on finds the seat and closes
+  // the socket, one that ended before is seen here.
+  bool standing = false;
+  try {
+    auto lease = services_.pool.acquire();
+    Store store(*lease);
+    standing = store.user(user_id) && store.session_active(user_id, session);
+  } catch (...) {
+    if (services_.live) services_.live->release(seat);
+    throw;
+  }
+  if (!standing) {
+    if (services_.live) services_.live->release(seat);
+    return not_valid();
+  }
+  admission.user_id = user_id;
+  admission.seat = std::move(seat);
+  admission.token_expires = std::chrono::system_clock::time_point(
+      std::chrono::seconds((*claims)["exp"].get<std::int64_t>()));
   return std::nullopt;
+}
+
+void App::allow_host(std::string host) {
+  allowed_hosts_.insert(host_name(host));
+}
+
+std::optional<http::response<http::string_body>> App::refuse_foreign_host(
+    const http::request_header<>& req) {
+  // Clients that send no Host header are not browsers, which rebinding needs.
+  auto field = req.find(http::field::host);
+  if (field == req.end()) return std::nullopt;
+  std::string host = host_name(field->value());
+  // An address typed as numbers cannot be re-pointed, and every name below "localhost" stays on
+  // this machine.
+  if (is_ip_literal(host) || allowed_hosts_.count(host) ||
+      (host.size() > 10 && host.compare(host.size() - 10, 10, ".localhost") == 0))
+    return std::nullopt;
+  return refuse(req, http::status::bad_request,
+                "This service answers only requests addressed to this machine, not to \"" +
+                    host.substr(0, 253) +
+                    "\". To reach it under that name, start it with --site-url naming it.");
 }
 
 http::response<http::string_body> App::refuse(const http::request_header<>& header,
@@ -155,18 +242,20 @@ http::response<http::string_body> App::refuse(const http::request_header<>& head
   return res;
 }
 
-bool App::runs_on_worker(const api::Request& req) const {
+api::Runs App::runs_on(const api::Request& req) const {
   std::string_view target = req.target();
   std::string_view path = target.substr(0, target.find('?'));
-  return path.substr(0, 5) == "/api/" && api_.runs_on_worker(req.method(), path.substr(5));
+  if (path.substr(0, 5) != "/api/") return api::Runs::io;
+  return api_.runs_on(req.method(), path.substr(5));
 }
 
-http::response<http::string_body> App::handle(const api::Request& req) {
+http::response<http::string_body> App::handle(const api::Request& req, const std::string& client) {
   std::string_view target = req.target();
   auto qmark = target.find('?');
   std::string_view path = target.substr(0, qmark);
   std::string_view query = qmark == std::string_view::npos ? "" : target.substr(qmark + 1);
   bool is_api = path.substr(0, 5) == "/api/";
+  if (auto refusal = refuse_foreign_host(req)) return std::move(*refusal);
 
   if (req.method() == http::verb::options) {
     auto origin = req.find(http::field::origin);
@@ -186,8 +275,18 @@ http::response<http::string_body> App::handle(const api::Request& req) {
   }
 
   http::response<http::string_body> res;
-  if (is_api) {
-    res = api_.handle(req, path.substr(5), query);
+  auto content_type = req.find(http::field::content_type);
+  if (is_api && !req.body().empty() &&
+      (content_type == req.end() || !is_json_media_type(content_type->value()))) {
+    // Without this a page of any origin could send a form or text body to the endpoints that
+    // need no token, as a "simple" request that skips the CORS preflight.
+    res = api::json_response(
+        http::status::unsupported_media_type,
+        {{"detail",
+          "Send the request body as JSON, with the header Content-Type: application/json."}},
+        req.version(), req.keep_alive());
+  } else if (is_api) {
+    res = api_.handle(req, path.substr(5), query, client);
   } else if (dev_identity_ && path.substr(0, 14) == "/dev-identity/") {
     return dev_identity_->handle(req, path, query);
   } else if (web_root_ && (req.method() == http::verb::get || req.method() == http::verb::head)) {

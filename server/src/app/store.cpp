@@ -198,6 +198,19 @@ void Store::revoke_all_refresh_tokens(Id user_id) {
   db_.run("UPDATE refresh_tokens SET revoked = 1 WHERE user_id = ?", user_id);
 }
 
+void Store::revoke_other_sessions(Id user_id, const std::string& keep_family) {
+  db_.run("UPDATE refresh_tokens SET revoked = 1 WHERE user_id = ? AND family != ?", user_id,
+          keep_family);
+}
+
+bool Store::session_active(Id user_id, const std::string& family) {
+  // A family is revoked whole, so one standing token is enough.
+  auto q = db_.query(
+      "SELECT 1 FROM refresh_tokens WHERE family = ? AND user_id = ? AND revoked = 0 LIMIT 1",
+      family, user_id);
+  return q.next();
+}
+
 void Store::add_one_time_token(Id user_id, const std::string& purpose, const std::string& hash,
                                std::int64_t expires_at) {
   db_.run(

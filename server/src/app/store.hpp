@@ -79,6 +79,10 @@ class Store {
   void mark_refresh_used(Id token_id, std::int64_t now);
   void revoke_family(const std::string& family);
   void revoke_all_refresh_tokens(Id user_id);
+  // Every session of the user but `keep_family` (empty: all of them).
+  void revoke_other_sessions(Id user_id, const std::string& keep_family);
+  // Whether the session (refresh-token family) of an access token still stands.
+  bool session_active(Id user_id, const std::string& family);
   void add_one_time_token(Id user_id, const std::string& purpose, const std::string& hash,
                           std::int64_t expires_at);
   std::optional<OneTimeTokenRow> one_time_token(const std::string& purpose,

@@ -107,22 +107,54 @@ bool verify_password(const std::string& hash, const std::string& password) {
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-std::string load_or_create_secret(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    std::string raw(32, '\0');
-    randombytes_buf(raw.data(), raw.size());
-    std::string hex(65, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<unsigned char*>(raw.data()),
-                   raw.size());
-    hex.resize(64);
-    hex += "\n";
-    bool ok = ::write(fd, hex.data(), hex.size()) == ssize_t(hex.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) throw std::runtime_error("cannot write the signing secret to " + path);
-  } else if (errno != EEXIST) {
-    throw std::runtime_error("cannot create the signing secret " + path + ": " +
+namespace {
+
+// Writes a new secret beside `path` and links it into place only once it is whole on disk, so a
+// crash at first start leaves either no key or a complete one. Two first starts at once agree on
+// whichever key was linked first.
+void create_secret(const std::string& path) {
+  std::string raw(32, '\0');
+  randombytes_buf(raw.data(), raw.size());
+  std::string hex(65, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<unsigned char*>(raw.data()), raw.size());
+  hex.resize(64);
+  hex += "\n";
+  std::string temp = path + ".new-" + std::to_string(::getpid());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw std::runtime_error("cannot create the signing secret " + temp + ": " +
                              std::strerror(errno));
+  bool ok = ::write(fd, hex.data(), hex.size()) == ssize_t(hex.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  int linked = ok ? ::link(temp.c_str(), path.c_str()) : -1;
+  int link_errno = errno;
+  ::unlink(temp.c_str());
+  if (!ok) throw std::runtime_error("cannot write the signing secret to " + temp);
+  if (linked != 0 && link_errno != EEXIST)
+    throw std::runtime_error("cannot create the signing secret " + path + ": " +
+                             std::strerror(link_errno));
+  std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+}  // namespace
+
+std::string load_or_create_secret(const std::string& path) {
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) != 0) {
+    if (errno != ENOENT)
+      throw std::runtime_error("cannot read the signing secret " + path + ": " +
+                               std::strerror(errno));
+    create_secret(path);
+  } else if (S_ISREG(existing.st_mode) && existing.st_size == 0) {
+    // An empty key is what an interrupted first start of older versions left; it never signed
+    // anything, so a new one replaces it.
+    ::unlink(path.c_str());
+    create_secret(path);
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(path.c_str(), 0600);

@@ -57,6 +57,7 @@ std::variant<SocialIdentity, std::string> identity_from_claims(
   identity.subject = text_claim(claims, "sub");
   if (identity.subject.empty()) return failed(provider, "the identity token names no user");
   identity.email = text_claim(claims, "email");
+  identity.issuer = iss;
   // Apple writes the flag as text.
   auto verified = claims.find("email_verified");
   if (verified != claims.end())

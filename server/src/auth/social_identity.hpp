@@ -16,6 +16,7 @@ struct SocialIdentity {
   std::string email;    // may be empty (Apple shares it only sometimes)
   bool email_verified = false;
   std::string name;
+  std::string issuer;  // `iss` of the ID token
 };
 
 // The identity in ID token claims, after checking `aud` (our client id), `iss` (one of

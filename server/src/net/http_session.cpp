@@ -7,9 +7,27 @@
 
 namespace velmora {
 
-HttpSession::HttpSession(tcp::socket&& socket, App& app, SessionLimits limits,
-                         net::thread_pool* workers)
-    : stream_(std::move(socket)), app_(app), limits_(limits), workers_(workers) {}
+std::shared_ptr<void> ConnectionCount::take() {
+  if (open_.fetch_add(1) >= max_) {
+    open_.fetch_sub(1);
+    return nullptr;
+  }
+  // The slot keeps the count alive, so a connection may outlive the listener.
+  auto self = shared_from_this();
+  return std::shared_ptr<void>(this, [self](ConnectionCount* c) { c->open_.fetch_sub(1); });
+}
+
+HttpSession::HttpSession(tcp::socket&& socket, App& app, SessionLimits limits, Workers workers,
+                         std::shared_ptr<void> slot)
+    : stream_(std::move(socket)),
+      app_(app),
+      limits_(limits),
+      workers_(workers),
+      slot_(std::move(slot)) {
+  beast::error_code ec;
+  auto peer = stream_.socket().remote_endpoint(ec);
+  if (!ec) client_ = peer.address().to_string();
+}
 
 void HttpSession::run() {
   net::dispatch(stream_.get_executor(),
@@ -42,10 +60,10 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
   }
   auto req = parser_->release();
   if (websocket::is_upgrade(req)) {
-    Id user_id = 0;
+    LiveAdmission admission;
     std::optional<http::response<http::string_body>> refusal;
     try {
-      refusal = app_.admit_live(req, user_id);
+      refusal = app_.admit_live(req, admission);
     } catch (const std::exception& e) {
       std::cerr << "velmora-server: live channel: " << e.what() << "\n";
       refusal = app_.refuse(req, http::status::service_unavailable,
@@ -53,13 +71,18 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
     }
     if (refusal) return send(std::move(*refusal));
     // The socket leaves this session: from here on it speaks WebSocket.
-    std::make_shared<WebsocketSession>(stream_.release_socket(), app_.services(), user_id)
+    std::make_shared<WebsocketSession>(stream_.release_socket(), app_.services(),
+                                       std::move(admission), std::move(slot_))
         ->run(std::move(req));
     return;
   }
-  if (app_.runs_on_worker(req) && workers_) {
+  auto runs = app_.runs_on(req);
+  net::thread_pool* pool = runs == api::Runs::provider  ? workers_.provider
+                           : runs == api::Runs::hashing ? workers_.hashing
+                                                        : nullptr;
+  if (pool) {
     // The answer is written back on this session's strand once the worker is done.
-    net::post(*workers_, [self = shared_from_this(), req = std::move(req)] {
+    net::post(*pool, [self = shared_from_this(), req = std::move(req)] {
       auto res = self->answer(req);
       net::post(self->stream_.get_executor(),
                 [self, res = std::move(res)]() mutable { self->send(std::move(res)); });
@@ -72,7 +95,7 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
 http::response<http::string_body> HttpSession::answer(const api::Request& req) {
   http::response<http::string_body> res;
   try {
-    res = app_.handle(req);
+    res = app_.handle(req, client_);
   } catch (const std::exception& e) {
     std::cerr << "velmora-server: unhandled error: " << e.what() << "\n";
     res = app_.refuse(req, http::status::internal_server_error,
@@ -115,8 +138,14 @@ void HttpSession::do_drain(std::size_t total) {
 }
 
 Listener::Listener(net::io_context& ioc, tcp::endpoint endpoint, App& app, SessionLimits limits,
-                   net::thread_pool* workers)
-    : ioc_(ioc), acceptor_(net::make_strand(ioc)), app_(app), limits_(limits), workers_(workers) {
+                   Workers workers, std::size_t max_connections)
+    : ioc_(ioc),
+      acceptor_(net::make_strand(ioc)),
+      pause_(acceptor_.get_executor()),
+      app_(app),
+      limits_(limits),
+      workers_(workers),
+      connections_(std::make_shared<ConnectionCount>(max_connections)) {
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(net::socket_base::reuse_address(true));
   acceptor_.bind(endpoint);
@@ -130,16 +159,71 @@ void Listener::do_accept() {
 
 void Listener::on_accept(beast::error_code ec, tcp::socket socket) {
   if (ec == net::error::operation_aborted) return;
-  if (!ec) {
-    // Answers go out in one piece; without this, Nagle's algorithm holds the tail of a large
-    // answer until the peer's delayed acknowledgement arrives (tens of milliseconds).
-    beast::error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    // Room for a whole activity list in one write, so a large answer needs no second round.
-    socket.set_option(net::socket_base::send_buffer_size(512 * 1024), ignored);
-    std::make_shared<HttpSession>(std::move(socket), app_, limits_, workers_)->run();
+  if (ec) {
+    // Out of file descriptors or memory: accepting again at once would spin. Wait for some
+    // connections to close.
+    std::cerr << "velmora-server: cannot accept a connection: " << ec.message() << "\n";
+    pause_.expires_after(std::chrono::milliseconds(200));
+    pause_.async_wait([self = shared_from_this()](beast::error_code wait_ec) {
+      if (!wait_ec) self->do_accept();
+    });
+    return;
   }
+  auto slot = connections_->take();
+  if (!slot) {
+    refuse(std::move(socket));
+    return do_accept();
+  }
+  // Answers go out in one piece; without this, Nagle's algorithm holds the tail of a large
+  // answer until the peer's delayed acknowledgement arrives (tens of milliseconds).
+  beast::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  // Room for a whole activity list in one write, so a large answer needs no second round.
+  socket.set_option(net::socket_base::send_buffer_size(512 * 1024), ignored);
+  std::make_shared<HttpSession>(std::move(socket), app_, limits_, workers_, std::move(slot))->run();
   do_accept();
+}
+
+void Listener::refuse(tcp::socket socket) {
+  // A few refusals are answered in words; past that, a flood is simply hung up on.
+  constexpr int kMaxAnswered = 64;
+  if (refusing_->fetch_add(1) >= kMaxAnswered) {
+    refusing_->fetch_sub(1);
+    return;  // the socket closes as it goes out of scope
+  }
+  static const std::string answer = [] {
+    std::string body =
+        R"({"detail":"The service has too many connections open. Try again in a few seconds."})";
+    return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+           "Retry-After: 5\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+  }();
+  struct Refusal {
+    beast::tcp_stream stream;
+    std::shared_ptr<std::atomic<int>> refusing;
+    std::array<char, 4096> sink{};
+    explicit Refusal(tcp::socket s, std::shared_ptr<std::atomic<int>> r)
+        : stream(std::move(s)), refusing(std::move(r)) {}
+    ~Refusal() { refusing->fetch_sub(1); }
+    // Reads what the peer sent until it hangs up: closing with unread data would reset the
+    // connection and could lose the answer.
+    static void drain(std::shared_ptr<Refusal> self) {
+      auto& stream = self->stream;
+      stream.async_read_some(net::buffer(self->sink),
+                             [self = std::move(self)](beast::error_code ec, std::size_t) mutable {
+                               if (!ec) drain(std::move(self));
+                             });
+    }
+  };
+  auto refusal = std::make_shared<Refusal>(std::move(socket), refusing_);
+  refusal->stream.expires_after(std::chrono::seconds(2));
+  net::async_write(refusal->stream, net::buffer(answer),
+                   [refusal](beast::error_code ec, std::size_t) {
+                     if (ec) return;
+                     beast::error_code ignored;
+                     refusal->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                     Refusal::drain(refusal);
+                   });
 }
 
 void Listener::stop() {

@@ -12,11 +12,23 @@ namespace velmora {
 namespace net = boost::asio;
 using nlohmann::json;
 
-WebsocketSession::WebsocketSession(tcp::socket&& socket, api::Services& services, Id user_id)
-    : ws_(std::move(socket)), services_(services), user_id_(user_id) {}
+namespace {
+
+constexpr const char* kSessionEnded = "The session has ended.";
+constexpr const char* kTokenExpired = "The access token has expired.";
+
+}  // namespace
+
+WebsocketSession::WebsocketSession(tcp::socket&& socket, api::Services& services,
+                                   LiveAdmission admission, std::shared_ptr<void> slot)
+    : ws_(std::move(socket)),
+      services_(services),
+      admission_(std::move(admission)),
+      slot_(std::move(slot)),
+      expiry_(ws_.get_executor()) {}
 
 WebsocketSession::~WebsocketSession() {
-  if (joined_ && services_.live) services_.live->leave(user_id_, this);
+  if (services_.live) services_.live->release(admission_.seat);
 }
 
 void WebsocketSession::run(beast::http::request<beast::http::string_body> req) {
@@ -32,12 +44,16 @@ void WebsocketSession::run(beast::http::request<beast::http::string_body> req) {
 }
 
 void WebsocketSession::on_accept(beast::error_code ec) {
-  if (ec) return;
-  if (services_.live) {
-    services_.live->join(user_id_, shared_from_this());
-    joined_ = true;
-  }
+  if (ec) return end();
   do_read();
+  // The session may have ended between the upgrade's admission and now.
+  if (services_.live && !services_.live->attach(admission_.seat, shared_from_this()))
+    return start_close(kSessionEnded);
+  expiry_.expires_at(std::chrono::steady_clock::now() +
+                     (admission_.token_expires - std::chrono::system_clock::now()));
+  expiry_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (!ec) self->start_close(kTokenExpired);
+  });
 }
 
 void WebsocketSession::do_read() {
@@ -49,7 +65,7 @@ void WebsocketSession::on_read(beast::error_code ec, std::size_t) {
   if (ec) return end();
   std::string text = beast::buffers_to_string(buffer_.data());
   buffer_.consume(buffer_.size());
-  answer(text);
+  if (!close_reason_) answer(text);
   if (!ended_) do_read();
 }
 
@@ -71,9 +87,10 @@ void WebsocketSession::answer(const std::string& text) {
   if (type == "get_current_state") {
     try {
       queue(std::make_shared<const std::string>(
-          api::current_state_message(services_, user_id_, now_millis())));
+          api::current_state_message(services_, admission_.user_id, now_millis())));
     } catch (const std::exception& e) {
-      std::cerr << "velmora-server: live state for user " << user_id_ << ": " << e.what() << "\n";
+      std::cerr << "velmora-server: live state for user " << admission_.user_id << ": " << e.what()
+                << "\n";
       reply({{"type", "error"}, {"message", "The current state could not be read. Try again."}});
     }
   }
@@ -87,10 +104,16 @@ void WebsocketSession::deliver(std::shared_ptr<const std::string> message) {
             });
 }
 
+void WebsocketSession::close(std::string reason) {
+  net::post(ws_.get_executor(), [self = shared_from_this(), reason = std::move(reason)]() mutable {
+    self->start_close(std::move(reason));
+  });
+}
+
 void WebsocketSession::queue(std::shared_ptr<const std::string> message) {
-  if (ended_) return;
+  if (ended_ || close_reason_) return;
   if (queue_.size() >= kMaxQueued) {
-    std::cerr << "velmora-server: a live client of user " << user_id_
+    std::cerr << "velmora-server: a live client of user " << admission_.user_id
               << " fell too far behind and was disconnected\n";
     return end();
   }
@@ -104,18 +127,37 @@ void WebsocketSession::queue(std::shared_ptr<const std::string> message) {
 void WebsocketSession::on_write(beast::error_code ec, std::size_t) {
   if (ec) return end();
   queue_.pop_front();
-  if (queue_.empty() || ended_) return;
+  if (ended_) return;
+  if (close_reason_) return send_close();
+  if (queue_.empty()) return;
   ws_.async_write(net::buffer(*queue_.front()),
                   beast::bind_front_handler(&WebsocketSession::on_write, shared_from_this()));
+}
+
+void WebsocketSession::start_close(std::string reason) {
+  if (ended_ || close_reason_) return;
+  close_reason_ = std::move(reason);
+  expiry_.cancel();
+  // Nothing more is sent but the close frame, after the write in flight if there is one.
+  if (queue_.empty()) return send_close();
+  queue_.resize(1);
+}
+
+void WebsocketSession::send_close() {
+  if (close_sent_ || ended_) return;
+  close_sent_ = true;
+  // The read loop sees the peer's answer (or the handshake timeout) and ends the session.
+  ws_.async_close(websocket::close_reason(websocket::close_code::policy_error, *close_reason_),
+                  [self = shared_from_this()](beast::error_code ec) {
+                    if (ec) self->end();
+                  });
 }
 
 void WebsocketSession::end() {
   if (ended_) return;
   ended_ = true;
-  if (joined_ && services_.live) {
-    services_.live->leave(user_id_, this);
-    joined_ = false;
-  }
+  expiry_.cancel();
+  if (services_.live) services_.live->release(admission_.seat);
   // The queue stays until the session goes: a write in flight still points into it.
   beast::error_code ignored;
   beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);

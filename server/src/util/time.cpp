@@ -14,7 +14,9 @@ using namespace std::chrono;
 
 const date::time_zone* find_zone(std::string_view name) {
   // locate_zone throws for unknown names; the answers are cached because every request with a
-  // token asks for the same few zones.
+  // token asks for the same few zones. Only zones of the database are kept, so the cache never
+  // grows past it whatever names callers send.
+  if (name.empty() || name.size() > kMaxTimeZoneName) return nullptr;
   static std::mutex mutex;
   static std::unordered_map<std::string, const date::time_zone*> cache;
   std::lock_guard lock(mutex);
@@ -24,7 +26,7 @@ const date::time_zone* find_zone(std::string_view name) {
   try {
     zone = date::locate_zone(key);
   } catch (const std::exception&) {
-    zone = nullptr;
+    return nullptr;
   }
   cache.emplace(std::move(key), zone);
   return zone;

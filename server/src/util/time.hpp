@@ -25,6 +25,9 @@ std::optional<Millis> parse_instant(std::string_view text);
 std::optional<date::year_month_day> parse_day_key(std::string_view text);
 std::string format_day_key(date::year_month_day day);
 
+// The longest zone name accepted; the database's longest is 32 characters.
+constexpr std::size_t kMaxTimeZoneName = 64;
+
 // True when `name` is a zone of the system's time-zone database.
 bool is_known_time_zone(std::string_view name);
 
