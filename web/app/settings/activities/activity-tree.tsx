@@ -12,6 +12,8 @@ import {
   type KeyboardCoordinateGetter,
 } from '@dnd-kit/core';
 import {
+  memo,
+  startTransition,
   useCallback,
   useEffect,
   useMemo,
@@ -39,6 +41,12 @@ import { ROW_HEIGHT_PX, TreeRow, TreeRowBody, type RowActions } from './tree-row
 
 /** A drag starts once the pointer has moved this far. */
 export const DRAG_START_PX = 8;
+/**
+ * Rows drawn in the tree's first frame, more than a tall window shows; the rest follow in a
+ * transition, which React renders in slices between frames, so a long tree never holds the
+ * page for one long task.
+ */
+export const FIRST_ROWS = 40;
 /** After a drop the tree keeps the dropped arrangement this long, whatever lists arrive. */
 export const QUIET_WINDOW_MS = 3_000;
 
@@ -75,7 +83,7 @@ function clamp(value: number, min: number, max: number): number {
  * the keyboard picks a row up with Space or Enter on its handle, moves it with the arrow keys
  * (left and right change the depth) and drops it with Space or Enter; Escape cancels either.
  */
-export function ActivityTree({
+export const ActivityTree = memo(function ActivityTree({
   activities,
   areas,
   useAreas,
@@ -284,6 +292,7 @@ export function ActivityTree({
   };
 
   const pendingId = useRef<number | null>(null);
+  const bridge = useRef<Bridge | null>(null);
   const activeItem = drag ? drag.list.find((item) => item.id === drag.activeId) : undefined;
   const activeActivity = activeItem ? (byId.get(activeItem.id) ?? activeItem.activity) : undefined;
 
@@ -303,23 +312,52 @@ export function ActivityTree({
     return id === null ? 'activity' : (nameRef.current.get(id)?.name ?? 'activity');
   }
 
+  const accessibility = useMemo(
+    () => ({ announcements, screenReaderInstructions: INSTRUCTIONS }),
+    [announcements],
+  );
+
   return (
-    <DndContext
-      sensors={sensors}
-      measuring={measuring}
-      autoScroll
-      accessibility={{
-        announcements,
-        screenReaderInstructions: {
-          draggable:
-            'To move an activity, press Space or Enter on its handle. Use the up and down arrow keys to move it, left and right to change its level, Space or Enter to drop it, and Escape to cancel.',
-        },
-      }}
-      onDragStart={onDragStart}
-      onDragMove={follow}
-      onDragEnd={onDragEnd}
-      onDragCancel={endDrag}
-    >
+    <>
+      <DndContext
+        sensors={sensors}
+        measuring={measuring}
+        autoScroll
+        accessibility={accessibility}
+        onDragStart={onDragStart}
+        onDragMove={follow}
+        onDragEnd={onDragEnd}
+        onDragCancel={endDrag}
+      >
+        <DragBridge bridge={bridge} />
+        <DragOverlay dropAnimation={null}>
+          {drag && activeActivity ? (
+            <div
+              data-slot="drag-overlay"
+              className="relative flex items-center gap-1.5 rounded-lg border bg-popover px-1.5 shadow-xl"
+              style={{ height: ROW_HEIGHT_PX - 4 }}
+            >
+              <TreeRowBody
+                activity={activeActivity}
+                areas={areas}
+                useAreas={useAreas}
+                hasChildren={drag.descendants.length > 0}
+                collapsed={collapsed.has(activeActivity.id)}
+                overlay
+                actions={actions}
+              />
+              {drag.descendants.length > 0 ? (
+                <span
+                  data-slot="drag-count"
+                  className="absolute -top-2 -right-2 rounded-full bg-primary px-1.5 py-0.5 text-xs font-semibold text-primary-foreground tabular-nums"
+                >
+                  +{drag.descendants.length}
+                </span>
+              ) : null}
+            </div>
+          ) : null}
+        </DragOverlay>
+      </DndContext>
       <TreeList
         items={visible}
         byId={byId}
@@ -331,37 +369,17 @@ export function ActivityTree({
         listRef={listRef}
         pendingId={pendingId}
         frozenRect={frozenRect}
+        bridge={bridge}
       />
-      <DragOverlay dropAnimation={null}>
-        {drag && activeActivity ? (
-          <div
-            data-slot="drag-overlay"
-            className="relative flex items-center gap-1.5 rounded-lg border bg-popover px-1.5 shadow-xl"
-            style={{ height: ROW_HEIGHT_PX - 4 }}
-          >
-            <TreeRowBody
-              activity={activeActivity}
-              areas={areas}
-              useAreas={useAreas}
-              hasChildren={drag.descendants.length > 0}
-              collapsed={collapsed.has(activeActivity.id)}
-              overlay
-              actions={actions}
-            />
-            {drag.descendants.length > 0 ? (
-              <span
-                data-slot="drag-count"
-                className="absolute -top-2 -right-2 rounded-full bg-primary px-1.5 py-0.5 text-xs font-semibold text-primary-foreground tabular-nums"
-              >
-                +{drag.descendants.length}
-              </span>
-            ) : null}
-          </div>
-        ) : null}
-      </DragOverlay>
-    </DndContext>
+    </>
   );
-}
+});
+ActivityTree.displayName = 'ActivityTree';
+
+const INSTRUCTIONS = {
+  draggable:
+    'To move an activity, press Space or Enter on its handle. Use the up and down arrow keys to move it, left and right to change its level, Space or Enter to drop it, and Escape to cancel.',
+};
 
 interface TreeListProps {
   items: FlatItem[];
@@ -374,13 +392,30 @@ interface TreeListProps {
   listRef: RefObject<HTMLUListElement | null>;
   pendingId: RefObject<number | null>;
   frozenRect: RefObject<DOMRect | null>;
+  bridge: RefObject<Bridge | null>;
+}
+
+type Bridge = Pick<
+  ReturnType<typeof useDraggable>,
+  'setNodeRef' | 'setActivatorNodeRef' | 'listeners' | 'attributes'
+>;
+
+/**
+ * The tree's one draggable. It lives inside the drag context while the rows do not: the
+ * context changes as the drag moves, and React would otherwise search every row for readers
+ * of it each time.
+ */
+function DragBridge({ bridge }: { bridge: RefObject<Bridge | null> }) {
+  const { setNodeRef, setActivatorNodeRef, listeners, attributes } = useDraggable({ id: DRAG_ID });
+  bridge.current = { setNodeRef, setActivatorNodeRef, listeners, attributes };
+  return null;
 }
 
 /**
  * The rows, and the one draggable: a press on any row's handle points the draggable at that row
  * and hands the event to the drag kit's sensors.
  */
-function TreeList({
+const TreeList = memo(function TreeList({
   items,
   byId,
   areas,
@@ -391,9 +426,14 @@ function TreeList({
   listRef,
   pendingId,
   frozenRect,
+  bridge,
 }: TreeListProps) {
-  const { setNodeRef, setActivatorNodeRef, listeners, attributes } = useDraggable({ id: DRAG_ID });
-
+  const [allRows, setAllRows] = useState(items.length <= FIRST_ROWS);
+  useEffect(() => {
+    if (allRows) return;
+    startTransition(() => setAllRows(true));
+  }, [allRows]);
+  const drawn = allRows ? items : items.slice(0, FIRST_ROWS);
   const grab = (event: ReactPointerEvent | ReactKeyboardEvent, kind: 'pointer' | 'key') => {
     if (placeholderId !== null) return;
     const target = event.target instanceof Element ? event.target : null;
@@ -402,24 +442,26 @@ function TreeList({
     if (!handle || !row) return;
     const id = Number(row.dataset.activityId);
     if (!Number.isFinite(id)) return;
+    const drag = bridge.current;
+    if (!drag) return;
     pendingId.current = id;
     frozenRect.current = row.getBoundingClientRect();
-    setNodeRef(row);
-    setActivatorNodeRef(handle);
-    if (kind === 'pointer') listeners?.onPointerDown?.(event);
-    else listeners?.onKeyDown?.(event);
+    drag.setNodeRef(row);
+    drag.setActivatorNodeRef(handle);
+    if (kind === 'pointer') drag.listeners?.onPointerDown?.(event);
+    else drag.listeners?.onKeyDown?.(event);
   };
 
   return (
     <ul
       ref={listRef}
       data-slot="activity-tree"
-      aria-describedby={attributes['aria-describedby']}
+      aria-describedby={bridge.current?.attributes['aria-describedby']}
       className="flex flex-col"
       onPointerDown={(event) => grab(event, 'pointer')}
       onKeyDown={(event) => grab(event, 'key')}
     >
-      {items.map((item, index) => {
+      {drawn.map((item, index) => {
         const activity = byId.get(item.id) ?? item.activity;
         return (
           <TreeRow
@@ -438,4 +480,5 @@ function TreeList({
       })}
     </ul>
   );
-}
+});
+TreeList.displayName = 'TreeList';

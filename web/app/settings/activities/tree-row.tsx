@@ -1,9 +1,8 @@
-import { ChevronRight, Clock, EllipsisVertical, GripVertical } from 'lucide-react';
 import { memo, useState } from 'react';
 
 import { AreaSplitRing, formatGoalSummary } from '@/components/activity-form';
 import { ActivityIcon } from '@/components/activity-icon';
-import { Button } from '@/components/ui/button';
+import { buttonVariants } from '@/components/ui/button';
 import { cn } from '@/components/ui/cn';
 import {
   DropdownMenu,
@@ -14,6 +13,7 @@ import {
 import type { Activity, Area } from '@/core/records';
 
 import { INDENT_PX } from './tree-model';
+import './tree.css';
 
 /** Every row has this height, so a drag can tell the row under the pointer by arithmetic. */
 export const ROW_HEIGHT_PX = 48;
@@ -25,8 +25,16 @@ export interface RowActions {
   onDelete: (activity: Activity) => void;
 }
 
-const menuButtonClasses =
-  'size-8 shrink-0 text-muted-foreground hover:text-foreground data-[state=open]:bg-muted';
+// Worked out once: hundreds of rows each merging class lists would cost more than they draw.
+const menuButtonClasses = cn(
+  buttonVariants({ variant: 'ghost', size: 'icon' }),
+  'size-8 shrink-0 text-muted-foreground hover:text-foreground data-[state=open]:bg-muted',
+);
+
+// Made once and shared by every row.
+const GRIP = <span aria-hidden="true" className="tree-glyph tree-glyph-grip" />;
+const ELLIPSIS = <span aria-hidden="true" className="tree-glyph tree-glyph-ellipsis" />;
+const CLOCK = <span aria-hidden="true" className="tree-glyph tree-glyph-clock" />;
 
 /**
  * The row's menu. A tree holds hundreds of rows, so a row starts with a plain button and mounts
@@ -38,10 +46,8 @@ function RowMenu({ activity, actions }: { activity: Activity; actions: RowAction
   const label = `Actions for ${activity.name}`;
   if (!armed) {
     return (
-      <Button
+      <button
         type="button"
-        variant="ghost"
-        size="icon"
         aria-label={label}
         aria-haspopup="menu"
         className={menuButtonClasses}
@@ -50,22 +56,16 @@ function RowMenu({ activity, actions }: { activity: Activity; actions: RowAction
           setOpen(true);
         }}
       >
-        <EllipsisVertical className="size-4" aria-hidden="true" />
-      </Button>
+        {ELLIPSIS}
+      </button>
     );
   }
   return (
     <DropdownMenu open={open} onOpenChange={setOpen}>
       <DropdownMenuTrigger asChild>
-        <Button
-          type="button"
-          variant="ghost"
-          size="icon"
-          aria-label={label}
-          className={menuButtonClasses}
-        >
-          <EllipsisVertical className="size-4" aria-hidden="true" />
-        </Button>
+        <button type="button" aria-label={label} className={menuButtonClasses}>
+          {ELLIPSIS}
+        </button>
       </DropdownMenuTrigger>
       <DropdownMenuContent align="end">
         <DropdownMenuItem onSelect={() => actions.onAddChild(activity)}>Add Child</DropdownMenuItem>
@@ -109,7 +109,7 @@ export function TreeRowBody({
         aria-roledescription="sortable"
         className="flex size-7 shrink-0 cursor-grab touch-none items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-muted hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/45 active:cursor-grabbing"
       >
-        <GripVertical className="size-4" aria-hidden="true" />
+        {GRIP}
       </button>
       {hasChildren ? (
         <button
@@ -119,9 +119,13 @@ export function TreeRowBody({
           onClick={overlay ? undefined : () => actions.onToggle(activity.id)}
           className="flex size-6 shrink-0 cursor-pointer items-center justify-center rounded-md text-muted-foreground hover:bg-muted hover:text-foreground"
         >
-          <ChevronRight
+          <span
             aria-hidden="true"
-            className={cn('size-4 transition-transform', !collapsed && 'rotate-90')}
+            className={
+              collapsed
+                ? 'tree-glyph tree-glyph-chevron transition-transform'
+                : 'tree-glyph tree-glyph-chevron rotate-90 transition-transform'
+            }
           />
         </button>
       ) : (
@@ -131,10 +135,11 @@ export function TreeRowBody({
         <ActivityIcon icon={activity.icon} color={activity.icon_color} size={18} view="tree" />
       </span>
       <span
-        className={cn(
-          'min-w-0 flex-1 truncate text-sm font-medium',
-          activity.trackable === false && 'text-muted-foreground',
-        )}
+        className={
+          activity.trackable === false
+            ? 'min-w-0 flex-1 truncate text-sm font-medium text-muted-foreground'
+            : 'min-w-0 flex-1 truncate text-sm font-medium'
+        }
         data-slot="activity-name"
       >
         {activity.name}
@@ -144,7 +149,7 @@ export function TreeRowBody({
           data-slot="goal-chip"
           className="hidden shrink-0 items-center gap-1 rounded-full bg-muted px-2 py-0.5 text-xs font-medium text-muted-foreground tabular-nums md:inline-flex"
         >
-          <Clock className="size-3" aria-hidden="true" />
+          {CLOCK}
           {formatGoalSummary(activity.goal)}
         </span>
       ) : null}
@@ -176,7 +181,7 @@ export const TreeRow = memo(function TreeRow({ depth, first, placeholder, ...bod
       data-activity-id={body.activity.id}
       data-depth={depth}
       data-tour={first ? 'activity-item' : undefined}
-      className="flex items-stretch"
+      className="tree-row flex items-stretch"
       style={{ height: ROW_HEIGHT_PX, paddingLeft: depth * INDENT_PX }}
     >
       {placeholder ? (
@@ -194,3 +199,5 @@ export const TreeRow = memo(function TreeRow({ depth, first, placeholder, ...bod
     </li>
   );
 });
+// Named for the benchmark's count of re-rendered rows, which reads a production build.
+TreeRow.displayName = 'TreeRow';
