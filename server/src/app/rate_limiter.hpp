@@ -22,7 +22,9 @@ struct RateRule {
 struct RateLimits {
   RateRule failed_sign_ins_per_address{10, std::chrono::seconds(60)};
   RateRule failed_sign_ins_per_client{30, std::chrono::seconds(20)};
-  RateRule sign_ups_per_client{20, std::chrono::seconds(60)};
+  // A household or a test run signs up many accounts from one address; the captcha is the
+  // real guard, this bounds a flood that got past it.
+  RateRule sign_ups_per_client{100, std::chrono::seconds(10)};
   RateRule mails_per_address{3, std::chrono::seconds(300)};
   RateRule mails_per_client{10, std::chrono::seconds(60)};
   RateRule password_changes_per_account{5, std::chrono::seconds(60)};

@@ -1,11 +1,27 @@
 #include "net/http_session.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <boost/asio/strand.hpp>
 #include <iostream>
 
 #include "net/websocket_session.hpp"
 
 namespace velmora {
+
+namespace {
+
+// Hashing holds a whole core for a tenth of a second at a time; at a lower priority its threads
+// give way to the I/O threads, so tracking answers never wait behind a sign-in.
+void yield_to_io_threads() {
+  thread_local bool lowered = false;
+  if (lowered) return;
+  ::setpriority(PRIO_PROCESS, ::gettid(), 10);
+  lowered = true;
+}
+
+}  // namespace
 
 std::shared_ptr<void> ConnectionCount::take() {
   if (open_.fetch_add(1) >= max_) {
@@ -82,7 +98,8 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
                                                         : nullptr;
   if (pool) {
     // The answer is written back on this session's strand once the worker is done.
-    net::post(*pool, [self = shared_from_this(), req = std::move(req)] {
+    net::post(*pool, [self = shared_from_this(), req = std::move(req), runs] {
+      if (runs == api::Runs::hashing) yield_to_io_threads();
       auto res = self->answer(req);
       net::post(self->stream_.get_executor(),
                 [self, res = std::move(res)]() mutable { self->send(std::move(res)); });
