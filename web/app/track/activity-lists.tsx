@@ -188,27 +188,13 @@ export function TreeListView({ activities, currentEntry }: ListViewProps) {
     const running = activity.id === runningId;
     rows.push(
       <li key={activity.id} style={{ paddingLeft: node.depth * 20 }}>
+        {/* The chevron and the row's own button sit side by side: a button never holds another. */}
         <div
-          role="button"
-          tabIndex={disabled ? -1 : 0}
-          aria-disabled={disabled || undefined}
-          data-activity-id={activity.id}
-          data-running={running ? 'true' : undefined}
-          data-kind={trackable ? 'trackable' : hasChildren ? 'folder' : 'disabled'}
-          onClick={() => {
-            if (trackable) onActivate(activity);
-          }}
-          onKeyDown={(event) => {
-            if ((event.key === 'Enter' || event.key === ' ') && trackable) {
-              event.preventDefault();
-              onActivate(activity);
-            }
-          }}
           className={cn(
-            'relative flex min-h-9 items-center gap-2 overflow-hidden rounded-lg py-1.5 pr-3 pl-3 transition-colors',
-            trackable && 'cursor-pointer hover:bg-muted/70',
-            !trackable && hasChildren && 'cursor-default text-muted-foreground',
-            disabled && 'cursor-not-allowed opacity-50',
+            'relative flex min-h-9 items-center gap-2 overflow-hidden rounded-lg pl-3 transition-colors focus-within:ring-2 focus-within:ring-ring/50',
+            trackable && 'hover:bg-muted/70',
+            !trackable && hasChildren && 'text-muted-foreground',
+            disabled && 'opacity-50',
             running && 'bg-red-50/70 dark:bg-red-950/25',
           )}
         >
@@ -226,27 +212,45 @@ export function TreeListView({ activities, currentEntry }: ListViewProps) {
           ) : (
             <span className="w-4 shrink-0" />
           )}
-          {running ? <RunningDot /> : null}
-          <ActivityIcon icon={activity.icon} color={activity.icon_color} size={16} view="list" />
-          <span
+          <button
+            type="button"
+            tabIndex={disabled ? -1 : 0}
+            aria-disabled={disabled || !trackable || undefined}
+            data-activity-id={activity.id}
+            data-running={running ? 'true' : undefined}
+            data-kind={trackable ? 'trackable' : hasChildren ? 'folder' : 'disabled'}
+            onClick={() => {
+              if (trackable) onActivate(activity);
+            }}
             className={cn(
-              'min-w-0 flex-1 truncate',
-              node.depth === 0
-                ? 'text-sm font-semibold'
-                : node.depth === 1
-                  ? 'text-sm'
-                  : 'text-[13px]',
-              !trackable && hasChildren && 'italic',
+              'flex min-w-0 flex-1 items-center gap-2 self-stretch py-1.5 pr-3 text-left focus-visible:outline-none',
+              trackable && 'cursor-pointer',
+              !trackable && hasChildren && 'cursor-default',
+              disabled && 'cursor-not-allowed',
             )}
           >
-            {activity.name}
-          </span>
-          <TreeTime
-            totalSeconds={node.totalSeconds}
-            running={node.containsRunning}
-            start={node.containsRunning ? start : null}
-            goal={activity.goal}
-          />
+            {running ? <RunningDot /> : null}
+            <ActivityIcon icon={activity.icon} color={activity.icon_color} size={16} view="list" />
+            <span
+              className={cn(
+                'min-w-0 flex-1 truncate',
+                node.depth === 0
+                  ? 'text-sm font-semibold'
+                  : node.depth === 1
+                    ? 'text-sm'
+                    : 'text-[13px]',
+                !trackable && hasChildren && 'italic',
+              )}
+            >
+              {activity.name}
+            </span>
+            <TreeTime
+              totalSeconds={node.totalSeconds}
+              running={node.containsRunning}
+              start={node.containsRunning ? start : null}
+              goal={activity.goal}
+            />
+          </button>
         </div>
       </li>,
     );

@@ -168,26 +168,19 @@ export function TreeChevron({
   label: string;
 }) {
   return (
-    <span
-      role="button"
-      tabIndex={0}
+    <button
+      type="button"
       aria-label={expanded ? `Collapse ${label}` : `Expand ${label}`}
       aria-expanded={expanded}
       data-slot="tree-chevron"
-      onClick={(event) => {
-        event.stopPropagation();
-        onToggle();
-      }}
-      onKeyDown={(event) => {
-        if (event.key !== 'Enter' && event.key !== ' ') return;
-        event.preventDefault();
-        event.stopPropagation();
-        onToggle();
-      }}
-      className="-ml-1 inline-flex size-5 shrink-0 cursor-pointer items-center justify-center rounded text-muted-foreground hover:bg-muted"
+      onClick={onToggle}
+      className="-ml-1 inline-flex size-5 shrink-0 cursor-pointer items-center justify-center rounded text-muted-foreground hover:bg-muted focus-visible:outline-2 focus-visible:outline-ring"
     >
-      <ChevronRight className={cn('size-4 transition-transform', expanded && 'rotate-90')} />
-    </span>
+      <ChevronRight
+        aria-hidden="true"
+        className={cn('size-4 transition-transform', expanded && 'rotate-90')}
+      />
+    </button>
   );
 }
 

@@ -1,7 +1,14 @@
 import { CalendarDays, ChevronDown, LayoutGrid, ListTree, SortAsc, Tags } from 'lucide-react';
-import { useEffect, useRef, useState, type ComponentType } from 'react';
+import type { ComponentType } from 'react';
 
 import { cn } from '@/components/ui/cn';
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuRadioGroup,
+  DropdownMenuRadioItem,
+  DropdownMenuTrigger,
+} from '@/components/ui/dropdown-menu';
 
 import {
   PERIOD_LABELS,
@@ -27,9 +34,11 @@ export interface ViewSelectorProps {
   onViewChange: (view: ViewMode) => void;
 }
 
-type OpenMenu = 'period' | 'view' | null;
-
-/** The pill at the right of the header: the period on the left half, the view on the right. */
+/**
+ * The pill at the right of the header: the period on the left half, the view on the right. Each
+ * half opens a menu that takes the arrow keys, Enter and Escape, and gives focus back to its
+ * half when it closes.
+ */
 export function ViewSelector({
   period,
   view,
@@ -37,114 +46,64 @@ export function ViewSelector({
   onPeriodChange,
   onViewChange,
 }: ViewSelectorProps) {
-  const [open, setOpen] = useState<OpenMenu>(null);
-  const root = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (!open) return;
-    const onPointerDown = (event: PointerEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(null);
-    };
-    document.addEventListener('pointerdown', onPointerDown);
-    return () => document.removeEventListener('pointerdown', onPointerDown);
-  }, [open]);
-
   const views = VIEW_MODES.filter((mode) => mode !== 'areas' || useAreas);
   const ViewIcon = VIEW_ICONS[view];
   const half =
-    'inline-flex h-full cursor-pointer items-center gap-1.5 px-3 text-sm font-medium transition-colors hover:bg-muted';
+    'inline-flex h-full cursor-pointer items-center gap-1.5 px-3 text-sm font-medium transition-colors hover:bg-muted focus-visible:bg-muted focus-visible:outline-none data-[state=open]:bg-muted';
 
   return (
-    <div ref={root} data-tour="view-selector" className="relative">
-      <div className="flex h-9 items-stretch overflow-hidden rounded-full border bg-card shadow-xs">
-        <button
-          type="button"
-          aria-haspopup="menu"
-          aria-expanded={open === 'period'}
-          aria-label={`Period: ${PERIOD_LABELS[period]}`}
-          className={cn(half, 'pl-3.5', open === 'period' && 'bg-muted')}
-          onClick={() => setOpen(open === 'period' ? null : 'period')}
-        >
-          <CalendarDays className="size-4 text-muted-foreground" aria-hidden="true" />
-          {PERIOD_LABELS[period]}
-          <ChevronDown className="size-3.5 text-muted-foreground" aria-hidden="true" />
-        </button>
-        <span aria-hidden="true" className="my-2 w-px bg-border" />
-        <button
-          type="button"
-          aria-haspopup="menu"
-          aria-expanded={open === 'view'}
-          aria-label={`View: ${VIEW_LABELS[view]}`}
-          className={cn(half, 'pr-3.5', open === 'view' && 'bg-muted')}
-          onClick={() => setOpen(open === 'view' ? null : 'view')}
-        >
-          <ViewIcon className="size-4 text-muted-foreground" aria-hidden="true" />
-          {VIEW_LABELS[view]}
-          <ChevronDown className="size-3.5 text-muted-foreground" aria-hidden="true" />
-        </button>
-      </div>
-      {open ? (
-        <div
-          role="menu"
-          className={cn(
-            'absolute top-full z-30 mt-1.5 flex min-w-36 flex-col gap-0.5 rounded-xl border bg-popover p-1 text-popover-foreground shadow-lg',
-            open === 'period' ? 'left-0' : 'right-0',
-          )}
-        >
-          {open === 'period'
-            ? TIME_PERIODS.map((option) => (
-                <MenuItem
-                  key={option}
-                  label={PERIOD_LABELS[option]}
-                  selected={option === period}
-                  onSelect={() => {
-                    onPeriodChange(option);
-                    setOpen(null);
-                  }}
-                />
-              ))
-            : views.map((option) => (
-                <MenuItem
-                  key={option}
-                  label={VIEW_LABELS[option]}
-                  Icon={VIEW_ICONS[option]}
-                  selected={option === view}
-                  onSelect={() => {
-                    onViewChange(option);
-                    setOpen(null);
-                  }}
-                />
+    <div data-tour="view-selector" className="relative">
+      <div className="flex h-9 items-stretch overflow-hidden rounded-full border bg-card shadow-xs focus-within:ring-2 focus-within:ring-ring/50">
+        <DropdownMenu modal={false}>
+          <DropdownMenuTrigger
+            aria-label={`Period: ${PERIOD_LABELS[period]}`}
+            className={cn(half, 'pl-3.5')}
+          >
+            <CalendarDays className="size-4 text-muted-foreground" aria-hidden="true" />
+            {PERIOD_LABELS[period]}
+            <ChevronDown className="size-3.5 text-muted-foreground" aria-hidden="true" />
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="start" className="min-w-36">
+            <DropdownMenuRadioGroup
+              value={period}
+              onValueChange={(value) => onPeriodChange(value as TimePeriod)}
+            >
+              {TIME_PERIODS.map((option) => (
+                <DropdownMenuRadioItem key={option} value={option}>
+                  {PERIOD_LABELS[option]}
+                </DropdownMenuRadioItem>
               ))}
-        </div>
-      ) : null}
+            </DropdownMenuRadioGroup>
+          </DropdownMenuContent>
+        </DropdownMenu>
+        <span aria-hidden="true" className="my-2 w-px bg-border" />
+        <DropdownMenu modal={false}>
+          <DropdownMenuTrigger
+            aria-label={`View: ${VIEW_LABELS[view]}`}
+            className={cn(half, 'pr-3.5')}
+          >
+            <ViewIcon className="size-4 text-muted-foreground" aria-hidden="true" />
+            {VIEW_LABELS[view]}
+            <ChevronDown className="size-3.5 text-muted-foreground" aria-hidden="true" />
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="end" className="min-w-36">
+            <DropdownMenuRadioGroup
+              value={view}
+              onValueChange={(value) => onViewChange(value as ViewMode)}
+            >
+              {views.map((option) => {
+                const Icon = VIEW_ICONS[option];
+                return (
+                  <DropdownMenuRadioItem key={option} value={option} className="gap-2">
+                    <Icon className="size-4 text-muted-foreground" aria-hidden="true" />
+                    {VIEW_LABELS[option]}
+                  </DropdownMenuRadioItem>
+                );
+              })}
+            </DropdownMenuRadioGroup>
+          </DropdownMenuContent>
+        </DropdownMenu>
+      </div>
     </div>
-  );
-}
-
-function MenuItem({
-  label,
-  Icon,
-  selected,
-  onSelect,
-}: {
-  label: string;
-  Icon?: ComponentType<{ className?: string }>;
-  selected: boolean;
-  onSelect: () => void;
-}) {
-  return (
-    <button
-      type="button"
-      role="menuitemradio"
-      aria-checked={selected}
-      onClick={onSelect}
-      className={cn(
-        'flex cursor-pointer items-center gap-2 rounded-lg px-2.5 py-1.5 text-left text-sm hover:bg-muted',
-        selected && 'bg-muted font-semibold',
-      )}
-    >
-      {Icon ? <Icon className="size-4 text-muted-foreground" /> : null}
-      {label}
-    </button>
   );
 }
