@@ -26,7 +26,8 @@ export function AuthCard({
   footerLink,
 }: AuthCardProps) {
   return (
-    <main className="flex min-h-screen flex-col items-center justify-center gap-6 bg-gradient-to-br from-gray-50 to-gray-200 px-4 py-10 dark:from-gray-900 dark:to-gray-950">
+    // The frame already puts every screen inside the page's one main landmark.
+    <div className="flex min-h-screen flex-col items-center justify-center gap-6 bg-gradient-to-br from-gray-50 to-gray-200 px-4 py-10 dark:from-gray-900 dark:to-gray-950">
       <div className="w-full max-w-md rounded-2xl border bg-card p-8 shadow-lg">
         <div className="mb-6 flex flex-col items-center gap-3 text-center">
           <LogoMark className="size-12" />
@@ -55,6 +56,6 @@ export function AuthCard({
           {footerLink.label}
         </Link>
       </p>
-    </main>
+    </div>
   );
 }

@@ -492,7 +492,7 @@ describe('running tile', () => {
     expect(fill.style.height).toBe('calc(75% + 4px)');
     expect(tile(1).textContent).toContain('1h');
     expect(tile(1).querySelector('[data-slot="tile-time"]')?.textContent).toBe('45:00');
-    expect(tile(1).querySelector('[data-slot="tile-time"]')?.className).toMatch(/a16207/);
+    expect(tile(1).querySelector('[data-slot="tile-time"]')?.className).toMatch(/854d0e/);
   });
 });
 

@@ -2,6 +2,7 @@ import {
   memo,
   type CSSProperties,
   type MouseEvent as ReactMouseEvent,
+  type KeyboardEvent as ReactKeyboardEvent,
   type TouchEvent as ReactTouchEvent,
 } from 'react';
 
@@ -43,10 +44,12 @@ const GOAL_ICON_COLORS: Record<GoalType, string> = {
   exact: 'text-amber-500',
 };
 
+// One shade darker than the fill's hue in the light theme: the time sits on the goal fill, and
+// the lighter shades fall below a readable contrast there once the fill is strong.
 const TIME_COLORS: Record<GoalProgress['status'], string> = {
-  success: 'text-[#15803d] dark:text-[#86efac]',
-  warning: 'text-[#a16207] dark:text-[#fde047]',
-  danger: 'text-[#dc2626] dark:text-[#fca5a5]',
+  success: 'text-[#166534] dark:text-[#86efac]',
+  warning: 'text-[#854d0e] dark:text-[#fde047]',
+  danger: 'text-[#991b1b] dark:text-[#fca5a5]',
 };
 
 /** Where the five bubbles of a running tile start, how long they take and how big they are. */
@@ -138,6 +141,13 @@ export interface ActivityTileProps {
   onActivate: (activityId: number) => void;
   onPress: (activityId: number, event: ReactMouseEvent<HTMLElement>) => void;
   onTouch: (activityId: number, event: ReactTouchEvent<HTMLElement>) => void;
+  /** The cell a tile lifted by keyboard would be dropped on holds this tile. */
+  targeted?: boolean;
+  /** The id of the text that tells how to use a tile from the keyboard. */
+  describedBy?: string;
+  onKeyDown?: (activityId: number, event: ReactKeyboardEvent<HTMLElement>) => void;
+  onKeyUp?: (activityId: number, event: ReactKeyboardEvent<HTMLElement>) => void;
+  onBlur?: () => void;
 }
 
 /** One activity of the grid: a click starts, switches or stops it; a drag moves it. */
@@ -153,6 +163,11 @@ export const ActivityTile = memo(function ActivityTile({
   onActivate,
   onPress,
   onTouch,
+  targeted = false,
+  describedBy,
+  onKeyDown,
+  onKeyUp,
+  onBlur,
 }: ActivityTileProps) {
   const seconds = useTrackedSeconds({
     serverSeconds: trackedTimeSeconds(activity.todayTrackedTime),
@@ -173,7 +188,11 @@ export const ActivityTile = memo(function ActivityTile({
       data-activity-id={activity.id}
       data-running={running ? 'true' : undefined}
       draggable={false}
+      aria-describedby={describedBy}
       onClick={() => onActivate(activity.id)}
+      onKeyDown={onKeyDown && ((event) => onKeyDown(activity.id, event))}
+      onKeyUp={onKeyUp && ((event) => onKeyUp(activity.id, event))}
+      onBlur={onBlur}
       onMouseDown={(event) => onPress(activity.id, event)}
       onTouchStart={(event) => onTouch(activity.id, event)}
       onContextMenu={(event) => event.preventDefault()}
@@ -183,6 +202,7 @@ export const ActivityTile = memo(function ActivityTile({
         'outline-none hover:border-primary/40 hover:shadow-md focus-visible:ring-[3px] focus-visible:ring-ring/45',
         running ? 'border-red-500/60' : 'border-border',
         lifted && 'scale-90 opacity-40',
+        targeted && 'outline-2 -outline-offset-2 outline-primary/60 outline-dashed',
       )}
       style={{ width: size, height: size, padding: m.padding } satisfies CSSProperties}
     >
