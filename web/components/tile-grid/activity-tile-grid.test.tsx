@@ -406,6 +406,66 @@ describe('mouse dragging', () => {
   });
 });
 
+describe('moving a tile by keyboard', () => {
+  beforeEach(async () => {
+    showGrid([activity(1), activity(2), activity(3)], [at(1, 0, 0), at(2, 1, 0), at(3, 2, 0)]);
+    await screen.findByTitle('Activity 1');
+  });
+
+  const announced = () => element('[data-slot="tile-announcer"]').textContent ?? '';
+  const press = (id: number, key: string) => {
+    fireEvent.keyDown(tile(id), { key });
+    fireEvent.keyUp(tile(id), { key });
+  };
+
+  it.each<[string, string[], TilePosition[] | null, RegExp]>([
+    [
+      'Space, Right, Right, Space swaps with the tile two cells on',
+      [' ', 'ArrowRight', 'ArrowRight', ' '],
+      [at(1, 2, 0), at(2, 1, 0), at(3, 0, 0)],
+      /Activity 1 dropped on row 1, column 3/,
+    ],
+    [
+      'Space, Down, Space moves it to the empty cell below',
+      [' ', 'ArrowDown', ' '],
+      [at(1, 0, 1), at(2, 1, 0), at(3, 2, 0)],
+      /dropped on row 2, column 1/,
+    ],
+    ['Space, Right, Escape puts it back', [' ', 'ArrowRight', 'Escape'], null, /put back/],
+    ['Space, Space drops it where it was', [' ', ' '], null, /dropped on row 1, column 1/],
+  ])('%s', (_case, keys, saved, message) => {
+    tile(1).focus();
+    for (const key of keys) press(1, key);
+    if (saved) expect(api.saveTilePositions).toHaveBeenCalledWith(saved);
+    else expect(api.saveTilePositions).not.toHaveBeenCalled();
+    expect(announced()).toMatch(message);
+    expect(tracking.startTracking).not.toHaveBeenCalled();
+  });
+
+  it('announces the target and whom it swaps with, and marks that cell', () => {
+    tile(1).focus();
+    press(1, ' ');
+    expect(announced()).toMatch(/Activity 1 picked up, row 1, column 1/);
+    expect(tile(1).className).toMatch(/opacity-40/);
+    press(1, 'ArrowRight');
+    expect(announced()).toBe('row 1, column 2, swaps with Activity 2.');
+    expect(tile(2).className).toMatch(/outline-dashed/);
+    press(1, 'ArrowDown');
+    expect(document.querySelectorAll('[data-hovered="true"]')).toHaveLength(1);
+  });
+
+  it('leaving the tile puts it back; Enter still starts tracking', () => {
+    tile(1).focus();
+    press(1, ' ');
+    press(1, 'ArrowRight');
+    fireEvent.blur(tile(1));
+    expect(announced()).toMatch(/put back/);
+    expect(tile(1).className).not.toMatch(/opacity-40/);
+    fireEvent.click(tile(1));
+    expect(tracking.startTracking).toHaveBeenCalledWith(1);
+  });
+});
+
 describe('touch dragging', () => {
   beforeEach(async () => {
     showGrid([activity(1), activity(2)], [at(1, 0, 0), at(2, 1, 0)]);

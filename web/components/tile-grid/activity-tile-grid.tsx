@@ -1,10 +1,12 @@
 import {
   useCallback,
   useEffect,
+  useId,
   useLayoutEffect,
   useMemo,
   useRef,
   useState,
+  type KeyboardEvent as ReactKeyboardEvent,
   type ReactNode,
 } from 'react';
 import { Link } from 'react-router';
@@ -21,15 +23,19 @@ import { showToast } from '@/core/toast-sink';
 
 import { ActivityTile, FloatingTile } from './activity-tile';
 import {
+  describeCell,
   drawnRows,
   dropTile,
   hitTest,
   logicalIndex,
+  moveByKey,
   positionsWithMissing,
   resolvePositions,
   TILE_GAP,
   toLogical,
   toVisual,
+  type DrawnRows,
+  type GridCell,
 } from './grid-layout';
 import { useGridMeasure } from './use-grid-measure';
 import { useTileDrag } from './use-tile-drag';
@@ -161,6 +167,16 @@ export function ActivityTileGrid({
     drop,
   });
 
+  const keyboard = useKeyboardMove({
+    latest,
+    byId,
+    onDrop: (next) => {
+      setLocal(next);
+      savePositions(store, next);
+    },
+  });
+  const instructions = useId();
+
   const onActivate = useCallback(
     (activityId: number) => {
       if (clickIgnored()) return;
@@ -197,6 +213,10 @@ export function ActivityTileGrid({
         const activity = id === undefined ? undefined : byId.get(id);
         if (activity) {
           const running = activity.id === runningId;
+          const targeted =
+            keyboard.lift !== null &&
+            keyboard.lift.id !== activity.id &&
+            keyboard.lift.target === logicalIndex(toLogical({ col, row }, columns));
           cells.push(
             <ActivityTile
               key={activity.id}
@@ -205,7 +225,12 @@ export function ActivityTileGrid({
               start={running ? start : null}
               size={tileSize}
               fullscreen={isFullscreen}
-              lifted={activity.id === draggingId}
+              lifted={activity.id === draggingId || activity.id === keyboard.lift?.id}
+              targeted={targeted}
+              describedBy={instructions}
+              onKeyDown={keyboard.onKeyDown}
+              onKeyUp={keyboard.onKeyUp}
+              onBlur={keyboard.cancel}
               tourMark={firstTile ? 'activity-tile' : `activity-tile-${activity.id}`}
               reducedAnimations={reducedAnimations}
               onActivate={onActivate}
@@ -216,14 +241,15 @@ export function ActivityTileGrid({
           firstTile = false;
         } else {
           const logical = logicalIndex(toLogical({ col, row }, columns));
+          const highlighted = hovered === logical || keyboard.lift?.target === logical;
           cells.push(
             <div
               key={`empty-${visualIndex}`}
               data-slot="empty-cell"
-              data-hovered={hovered === logical ? 'true' : undefined}
+              data-hovered={highlighted ? 'true' : undefined}
               className={cn(
                 'rounded-xl transition-colors duration-100',
-                hovered === logical &&
+                highlighted &&
                   'bg-primary/5 outline-2 -outline-offset-2 outline-primary/60 outline-dashed',
               )}
               style={{ width: tileSize, height: tileSize }}
@@ -250,6 +276,12 @@ export function ActivityTileGrid({
       >
         {cells}
       </div>
+      <p id={instructions} hidden>
+        {KEYBOARD_INSTRUCTIONS}
+      </p>
+      <div role="status" aria-live="assertive" className="sr-only" data-slot="tile-announcer">
+        {keyboard.announcement}
+      </div>
       {dragged && (
         <FloatingTile
           activity={dragged}
@@ -262,4 +294,120 @@ export function ActivityTileGrid({
       )}
     </>
   );
+}
+
+export const KEYBOARD_INSTRUCTIONS =
+  'Enter starts or stops tracking. Space picks the tile up; the arrow keys move it, Space drops it and Escape puts it back.';
+
+interface LatestGrid {
+  resolved: ReadonlyMap<number, GridCell>;
+  layout: { rows: DrawnRows } | null;
+  measure: { columns: number } | null;
+}
+
+interface KeyboardLift {
+  id: number;
+  /** The logical cell index it would be dropped on. */
+  target: number;
+}
+
+/**
+ * Moving tiles without a pointer: Space lifts the focused tile, the arrow keys move its target
+ * cell through the drawn grid, Space drops it there (swapping with a tile that holds the cell)
+ * and Escape or leaving the tile puts it back. Each step is announced.
+ */
+function useKeyboardMove({
+  latest,
+  byId,
+  onDrop,
+}: {
+  latest: { current: LatestGrid };
+  byId: ReadonlyMap<number, Activity>;
+  onDrop: (next: TilePosition[]) => void;
+}) {
+  const [lift, setLift] = useState<KeyboardLift | null>(null);
+  const [announcement, setAnnouncement] = useState('');
+  const current = useRef({ lift, byId, onDrop });
+  current.current = { lift, byId, onDrop };
+
+  const name = (id: number) => current.current.byId.get(id)?.name ?? 'Tile';
+
+  // A dropped tile moves in the page, which takes the focus off it; give it back.
+  const refocus = useRef<number | null>(null);
+  useEffect(() => {
+    if (refocus.current === null) return;
+    const id = refocus.current;
+    refocus.current = null;
+    document
+      .querySelector<HTMLElement>(`[data-slot="activity-tile-grid"] [data-activity-id="${id}"]`)
+      ?.focus();
+  });
+
+  const cancel = useCallback(() => {
+    if (!current.current.lift) return;
+    setAnnouncement(`${name(current.current.lift.id)} put back.`);
+    setLift(null);
+  }, []);
+
+  const onKeyDown = useCallback((activityId: number, event: ReactKeyboardEvent) => {
+    const { resolved, layout, measure } = latest.current;
+    const lifted = current.current.lift;
+    const columns = measure?.columns ?? 0;
+    if (event.key === ' ') {
+      event.preventDefault();
+      if (event.repeat) return;
+      if (lifted?.id === activityId) {
+        const target = { col: lifted.target % 12, row: Math.floor(lifted.target / 12) };
+        const next = dropTile(resolved, activityId, target);
+        if (next) {
+          refocus.current = activityId;
+          current.current.onDrop(next);
+        }
+        setAnnouncement(`${name(activityId)} dropped on ${describeCell(lifted.target, columns)}.`);
+        setLift(null);
+        return;
+      }
+      const cell = resolved.get(activityId);
+      if (!cell || columns === 0) return;
+      const target = logicalIndex(cell);
+      setLift({ id: activityId, target });
+      setAnnouncement(
+        `${name(activityId)} picked up, ${describeCell(target, columns)}. ${KEYBOARD_INSTRUCTIONS}`,
+      );
+      return;
+    }
+    if (lifted?.id !== activityId) return;
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      setAnnouncement(`${name(activityId)} put back.`);
+      setLift(null);
+      return;
+    }
+    if (
+      (event.key === 'ArrowLeft' ||
+        event.key === 'ArrowRight' ||
+        event.key === 'ArrowUp' ||
+        event.key === 'ArrowDown') &&
+      layout &&
+      columns > 0
+    ) {
+      event.preventDefault();
+      const target = moveByKey(lifted.target, event.key, columns, layout.rows);
+      let holder: number | null = null;
+      for (const [id, cell] of resolved) {
+        if (id !== activityId && logicalIndex(cell) === target) holder = id;
+      }
+      setLift({ id: activityId, target });
+      setAnnouncement(
+        `${describeCell(target, columns)}${holder === null ? '' : `, swaps with ${name(holder)}`}.`,
+      );
+    }
+  }, [latest]);
+
+  // Space clicks a button when it is released; on a tile it lifts and drops instead.
+  const onKeyUp = useCallback((_activityId: number, event: ReactKeyboardEvent) => {
+    if (event.key === ' ') event.preventDefault();
+  }, []);
+
+  return { lift, announcement, onKeyDown, onKeyUp, cancel };
 }

@@ -10,6 +10,9 @@ import {
   hitTest,
   MAX_TILE_ROW,
   measureGrid,
+  moveByKey,
+  describeCell,
+  type ArrowKey,
   positionsWithMissing,
   resolvePositions,
   toLogical,
@@ -284,5 +287,26 @@ describe('goalFill', () => {
     expect(fill.percent).toBe(expected.percent);
     expect(fill.opacity).toBeCloseTo(expected.opacity, 10);
     expect(fill.color).toBe(expected.color);
+  });
+});
+
+describe('moveByKey', () => {
+  const rows = { first: 0, last: 3 };
+  it.each<[string, number, ArrowKey, number, number]>([
+    ['right within a row', 0, 'ArrowRight', 4, 1],
+    ['left stops at the first column', 4 * 0, 'ArrowLeft', 4, 0],
+    ['right stops at the last drawn column', 3, 'ArrowRight', 4, 3],
+    // Visual cell (row 1, col 0) in 4 columns is logical index 4: col 4 of row 0.
+    ['down one visual row', 0, 'ArrowDown', 4, 4],
+    ['up stops at the first drawn row', 2, 'ArrowUp', 4, 2],
+    ['down stops at the last drawn row', 13, 'ArrowDown', 4, 13],
+    ['down in twelve columns is the next logical row', 5, 'ArrowDown', 12, 17],
+  ])('%s', (_case, from, key, columns, to) => {
+    expect(moveByKey(from, key, columns, rows)).toBe(to);
+  });
+
+  it('names the cell as drawn', () => {
+    expect(describeCell(13, 4)).toBe('row 4, column 2');
+    expect(describeCell(13, 12)).toBe('row 2, column 2');
   });
 });

@@ -242,3 +242,32 @@ export function goalFill(progress: GoalProgress | null, running: boolean): GoalF
   }
   return { percent, opacity, color: GOAL_COLORS[progress ? progress.status : 'none'] };
 }
+
+export type ArrowKey = 'ArrowLeft' | 'ArrowRight' | 'ArrowUp' | 'ArrowDown';
+
+/**
+ * Where a tile lifted by keyboard goes on an arrow key: one visual cell in that direction,
+ * never off the drawn grid (but one row below it, as a drag may). Logical indices in and out.
+ */
+export function moveByKey(index: number, key: ArrowKey, columns: number, rows: DrawnRows): number {
+  const visual = toVisual(fromLogicalIndex(index), columns);
+  const col =
+    key === 'ArrowLeft'
+      ? Math.max(0, visual.col - 1)
+      : key === 'ArrowRight'
+        ? Math.min(columns - 1, visual.col + 1)
+        : visual.col;
+  const row =
+    key === 'ArrowUp'
+      ? Math.max(rows.first, visual.row - 1)
+      : key === 'ArrowDown'
+        ? Math.min(rows.last, visual.row + 1)
+        : visual.row;
+  return logicalIndex(toLogical({ col, row }, columns));
+}
+
+/** "row 2, column 3" of a logical index as the person sees it in `columns` columns. */
+export function describeCell(index: number, columns: number): string {
+  const visual = toVisual(fromLogicalIndex(index), columns);
+  return `row ${visual.row + 1}, column ${visual.col + 1}`;
+}
