@@ -78,6 +78,26 @@ export function FullscreenLayer({
   const wheel = useRef<{ sum: number; timer: number | null }>({ sum: 0, timer: null });
   const paneRef = useRef(pane);
   paneRef.current = pane;
+  const trackingPane = useRef<HTMLElement>(null);
+  const historyPane = useRef<HTMLElement>(null);
+
+  // Leaving gives focus back to the fullscreen button the screen shows again.
+  useEffect(() => {
+    const before = document.activeElement;
+    return () => {
+      if (before instanceof HTMLElement && before !== document.body && before.isConnected) {
+        before.focus();
+        return;
+      }
+      document.querySelector<HTMLElement>('[data-slot="fullscreen-button"]')?.focus();
+    };
+  }, []);
+
+  // Focus follows the pane on show: the hidden one is inert, so focus left there would be lost.
+  useEffect(() => {
+    const shown = (pane === 'tracking' ? trackingPane : historyPane).current;
+    if (shown && !shown.contains(document.activeElement)) shown.focus({ preventScroll: true });
+  }, [pane]);
 
   useEffect(() => {
     const onResize = () => setWidth(windowWidth());
@@ -172,19 +192,25 @@ export function FullscreenLayer({
         style={{ width: width * 2, transform: `translate3d(${offset}px, 0, 0)` }}
       >
         <section
+          ref={trackingPane}
           data-fullscreen-scroll=""
           data-pane-name="tracking"
-          aria-hidden={pane !== 'tracking'}
-          className="h-full overflow-y-auto px-4 pt-14 pb-16 sm:px-8"
+          aria-label="Tracking"
+          tabIndex={-1}
+          inert={pane !== 'tracking'}
+          className="h-full overflow-y-auto px-4 pt-14 pb-16 focus:outline-none sm:px-8"
           style={{ width }}
         >
           {tracking}
         </section>
         <section
+          ref={historyPane}
           data-fullscreen-scroll=""
           data-pane-name="history"
-          aria-hidden={pane !== 'history'}
-          className="h-full overflow-y-auto px-4 pt-14 pb-16 sm:px-8"
+          aria-label="History"
+          tabIndex={-1}
+          inert={pane !== 'history'}
+          className="h-full overflow-y-auto px-4 pt-14 pb-16 focus:outline-none sm:px-8"
           style={{ width }}
         >
           {history}

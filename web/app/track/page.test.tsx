@@ -230,6 +230,25 @@ describe('track screen', { timeout: 30_000 }, () => {
     expect(screen.getByTitle('Fullscreen')).toBeInTheDocument();
   });
 
+  it('fullscreen moves focus into the shown pane, keeps the other inert, and gives focus back', async () => {
+    await openInApp('/track');
+    const button = await screen.findByTitle('Fullscreen', {}, SLOW);
+    button.focus();
+    await userEvent.keyboard('{Enter}');
+    const pane = (name: string) =>
+      document.querySelector<HTMLElement>(`[data-pane-name="${name}"]`);
+    await waitFor(() => expect(document.activeElement).toBe(pane('tracking')));
+    expect(pane('history')).toHaveAttribute('inert');
+    expect(pane('tracking')).not.toHaveAttribute('inert');
+
+    await userEvent.keyboard('{ArrowRight}');
+    await waitFor(() => expect(document.activeElement).toBe(pane('history')));
+    expect(pane('tracking')).toHaveAttribute('inert');
+
+    await userEvent.keyboard('{Escape}');
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByTitle('Fullscreen')));
+  });
+
   it.each(['1', 'tracking', ''])(
     '"/track?fullscreen=%s" stays out of fullscreen and drops the parameter',
     async (value) => {

@@ -74,6 +74,8 @@ export function useFullscreenEffects(fullscreen: boolean, keys: FullscreenKeys):
   useEffect(() => {
     if (!fullscreen) return;
     const onKeyDown = (event: KeyboardEvent) => {
+      // A control that used the key (a tile moved with the arrow keys) keeps it to itself.
+      if (event.defaultPrevented) return;
       if (event.key === 'Escape') keysRef.current.onEscape();
       else if (event.key === 'ArrowLeft') keysRef.current.onLeft();
       else if (event.key === 'ArrowRight') keysRef.current.onRight();
