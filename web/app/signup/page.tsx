@@ -129,7 +129,9 @@ export default function SignUpPage() {
           }}
         />
         {verification ? (
-          <p className="text-sm text-red-600 dark:text-red-400">{verification}</p>
+          <p role="alert" className="text-sm text-red-600 dark:text-red-400">
+            {verification}
+          </p>
         ) : null}
         <Button type="submit" className="w-full" disabled={isLoading}>
           {isLoading ? (

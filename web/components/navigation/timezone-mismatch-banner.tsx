@@ -79,7 +79,8 @@ export function TimezoneMismatchBanner() {
           className="size-4 shrink-0 text-amber-600 dark:text-amber-400"
           aria-hidden="true"
         />
-        <p className="min-w-0 flex-1">
+        {/* The banner appears on its own; a screen reader hears it without going to find it. */}
+        <p role="status" className="min-w-0 flex-1">
           <span className="font-semibold">Timezone mismatch detected.</span>{' '}
           <span>
             Your browser is set to{' '}
@@ -89,7 +90,9 @@ export function TimezoneMismatchBanner() {
         </p>
         <div className="flex items-center gap-2">
           {error ? (
-            <span className="text-sm font-medium text-red-600 dark:text-red-400">{error}</span>
+            <span role="alert" className="text-sm font-medium text-red-600 dark:text-red-400">
+              {error}
+            </span>
           ) : null}
           <Button
             size="sm"
