@@ -42,7 +42,7 @@ const SIGNED_IN_SCREENS: Partial<Record<PagePath, [string, string?]>> = {
   '/monthly': ['Monthly View'],
   '/history': ['History'],
   '/statistics': ['Statistics'],
-  '/settings/activities': ['Settings', 'Activities'],
+  '/settings/activities': ['Settings', 'Manage your life areas and activities'],
   '/settings/areas': ['Settings', 'Life Areas'],
   '/profile': ['Profile'],
 };

@@ -63,6 +63,8 @@ export interface ActivityFormDialogProps {
 }
 
 type Expandable = 'assignments' | 'goal';
+
+const NAME_ORDER = new Intl.Collator(undefined, { sensitivity: 'base' });
 type Touched = Partial<Record<Section, boolean>>;
 
 function assignmentsSubtitle(values: FormValues, useAreas: boolean): string {
@@ -175,30 +177,32 @@ export function ActivityFormDialog({
   const latest = useRef({ values, activities, areas, useAreas });
   latest.current = { values, activities, areas, useAreas };
 
-  // Each opening starts from the defaults, the preset parent or the edited activity.
+  // Each opening starts from the defaults, the preset parent or the edited activity; set while
+  // rendering the opening, so the dialog's first frame already shows the filled form.
   const openingKey = open
     ? `${mode.kind}-${editedId ?? (mode.kind === 'create' ? (mode.parentId ?? '') : '')}`
     : null;
-  useEffect(() => {
-    if (openingKey === null) return;
-    if (editing) {
-      const filled = valuesFromActivity(editing);
-      setValues(filled.values);
-      setDroppedKeys(filled.droppedScheduleKeys);
-      setExpanded(new Set());
-    } else {
-      setValues(defaultValues(mode.kind === 'create' ? (mode.parentId ?? null) : null));
-      setDroppedKeys([]);
-      setExpanded(new Set(latest.current.useAreas ? ['assignments'] : []));
+  const [seenOpening, setSeenOpening] = useState<string | null>(null);
+  if (openingKey !== seenOpening) {
+    setSeenOpening(openingKey);
+    if (openingKey !== null) {
+      if (editing) {
+        const filled = valuesFromActivity(editing);
+        setValues(filled.values);
+        setDroppedKeys(filled.droppedScheduleKeys);
+        setExpanded(new Set());
+      } else {
+        setValues(defaultValues(mode.kind === 'create' ? (mode.parentId ?? null) : null));
+        setDroppedKeys([]);
+        setExpanded(new Set(useAreas ? ['assignments'] : []));
+      }
+      setErrors({});
+      setTouched({});
+      setSubmitted(false);
+      setView('form');
+      setSaving(false);
     }
-    setErrors({});
-    setTouched({});
-    setSubmitted(false);
-    setView('form');
-    setSaving(false);
-    // Filled once per opening; later changes of the list must not overwrite what is typed.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [openingKey]);
+  }
 
   // The form tour: once per opening of a new activity, 400 ms after it opened.
   const tourWanted =
@@ -303,6 +307,12 @@ export function ActivityFormDialog({
   }, [open]);
 
   const excluded = useMemo(() => excludedParentIds(activities, editedId), [activities, editedId]);
+  // Handed to the picker in its own order: its sort then finds the list sorted and is quick,
+  // where sorting hundreds of names by comparisons with options would hold up every opening.
+  const parentChoices = useMemo(
+    () => [...activities].sort((a, b) => NAME_ORDER.compare(a.name, b.name)),
+    [activities],
+  );
 
   const close = () => onOpenChange(false);
 
@@ -516,7 +526,7 @@ export function ActivityFormDialog({
             <div className="flex flex-col gap-1.5" data-tour="parent-activity-section">
               <Label>Parent Activity</Label>
               <ActivityPicker
-                activities={activities}
+                activities={parentChoices}
                 value={values.parent_id}
                 onChange={(id) => {
                   change({ parent_id: id });

@@ -1,13 +1,22 @@
+import { lazy, Suspense } from 'react';
 import { useSearchParams } from 'react-router';
 
-import { ActivitiesScreen } from './activities-screen';
+import { LoadingState } from '@/components/ui/spinner';
+
 import { SettingsFrame } from './settings-frame';
+
+// The tree, its drag kit and the activity form come with the screen itself, after the frame.
+const ActivitiesScreen = lazy(() =>
+  import('./activities-screen').then((module) => ({ default: module.ActivitiesScreen })),
+);
 
 export default function ActivitiesSettingsPage() {
   const [searchParams] = useSearchParams();
   return (
     <SettingsFrame>
-      <ActivitiesScreen searchParams={searchParams} />
+      <Suspense fallback={<LoadingState label="Loading..." className="min-h-48" />}>
+        <ActivitiesScreen searchParams={searchParams} />
+      </Suspense>
     </SettingsFrame>
   );
 }

@@ -147,7 +147,7 @@ export function TreeRowBody({
       {activity.goal ? (
         <span
           data-slot="goal-chip"
-          className="hidden shrink-0 items-center gap-1 rounded-full bg-muted px-2 py-0.5 text-xs font-medium text-muted-foreground tabular-nums md:inline-flex"
+          className="hidden shrink-0 items-center gap-1 rounded-full bg-muted px-2 py-0.5 text-xs font-medium text-foreground/75 tabular-nums md:inline-flex"
         >
           {CLOCK}
           {formatGoalSummary(activity.goal)}
