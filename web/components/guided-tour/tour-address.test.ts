@@ -8,6 +8,10 @@ describe('the onboarding tour address', () => {
     ['tour=onboarding&offset=2&total=10', { offset: 2, total: 10, startFromEnd: false }],
     ['offset=5&total=12&startFromEnd=1', { offset: 5, total: 12, startFromEnd: true }],
     ['offset=abc&total=0&startFromEnd=true', { offset: 0, total: undefined, startFromEnd: false }],
+    ['offset=-3&total=10', { offset: 0, total: 10, startFromEnd: false }],
+    ['offset=4&total=-1', { offset: 4, total: undefined, startFromEnd: false }],
+    ['offset=12&total=10', { offset: 0, total: undefined, startFromEnd: false }],
+    ['offset=10&total=10&startFromEnd=1', { offset: 0, total: undefined, startFromEnd: true }],
   ])('reads %s', (query, expected) => {
     expect(readTourParams(new URLSearchParams(query))).toEqual(expected);
   });

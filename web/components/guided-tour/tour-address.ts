@@ -17,11 +17,14 @@ export interface TourParams {
 export function readTourParams(params: URLSearchParams): TourParams {
   const offset = Number.parseInt(params.get('offset') ?? '', 10);
   const total = Number.parseInt(params.get('total') ?? '', 10);
-  return {
-    offset: Number.isFinite(offset) ? offset : 0,
-    total: Number.isFinite(total) && total !== 0 ? total : undefined,
-    startFromEnd: params.get('startFromEnd') === '1',
-  };
+  const startFromEnd = params.get('startFromEnd') === '1';
+  const knownTotal = Number.isFinite(total) && total > 0 ? total : undefined;
+  const knownOffset = Number.isFinite(offset) && offset > 0 ? offset : 0;
+  // An address edited by hand with the offset past the total starts the count afresh rather
+  // than showing "12 / 10"; the tour itself still runs.
+  if (knownTotal !== undefined && knownOffset >= knownTotal)
+    return { offset: 0, total: undefined, startFromEnd };
+  return { offset: knownOffset, total: knownTotal, startFromEnd };
 }
 
 /** Whether the address asks for the onboarding tour. */

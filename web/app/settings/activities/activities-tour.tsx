@@ -1,16 +1,13 @@
 import { useNavigate } from 'react-router';
 
 import { GuidedTour, type TourStep } from '@/components/guided-tour/guided-tour';
-import { tourAddress, type TourParams } from '@/components/guided-tour/tour-address';
-import { apiClient } from '@/core/api-client';
+import { nextMove, previousAddress } from '@/components/guided-tour/onboarding-chain';
+import { useSkipOnboardingTour } from '@/components/guided-tour/onboarding-tour';
+import type { TourParams } from '@/components/guided-tour/tour-address';
 import { useAuth } from '@/core/auth-provider';
-import { dataStore } from '@/core/data-store';
 import { usesAreas } from '@/core/records';
 
-/** Steps this screen adds to the onboarding tour. */
-export const ACTIVITIES_TOUR_STEPS = 3;
-/** Steps of the areas screen, the one before this in the chain. */
-const AREAS_TOUR_STEPS = 2;
+const PATH = '/settings/activities';
 
 const ITEM_SELECTOR = '[data-tour="activity-item"]';
 
@@ -39,43 +36,21 @@ export const activitiesTourSteps: TourStep[] = [
 /** The activities screen's stage of the onboarding tour (Part 5.4). */
 export function ActivitiesTour({ params }: { params: TourParams }) {
   const navigate = useNavigate();
-  const { user, updateUser } = useAuth();
+  const { user } = useAuth();
   const withAreas = usesAreas(user);
-
-  const onSkip = async () => {
-    try {
-      const updated = await apiClient.completeOnboarding(withAreas);
-      updateUser(updated);
-      dataStore.clearCache();
-    } catch (error) {
-      console.error('Failed to complete onboarding:', error);
-    }
-    void navigate('/track');
-  };
+  const onSkip = useSkipOnboardingTour(PATH);
+  const back = previousAddress(PATH, params.offset, params.total, withAreas);
+  const next = nextMove(PATH, params.offset, params.total, withAreas);
 
   return (
     <GuidedTour
       steps={activitiesTourSteps}
-      onComplete={() =>
-        void navigate(tourAddress('/track', params.offset + ACTIVITIES_TOUR_STEPS, params.total))
-      }
-      onSkip={() => void onSkip()}
+      onComplete={() => void navigate(next.address)}
+      onSkip={onSkip}
       globalOffset={params.offset}
       globalTotal={params.total}
       startFromEnd={params.startFromEnd}
-      onBackToPreviousPage={
-        withAreas
-          ? () =>
-              void navigate(
-                tourAddress(
-                  '/settings/areas',
-                  params.offset - AREAS_TOUR_STEPS,
-                  params.total,
-                  true,
-                ),
-              )
-          : undefined
-      }
+      onBackToPreviousPage={back === null ? undefined : () => void navigate(back)}
     />
   );
 }
