@@ -8,6 +8,8 @@ export default defineConfig({
     environment: 'node',
     include: ['e2e/**/*.test.ts'],
     globalSetup: ['e2e/support/global-setup.ts'],
+    // Every screen a suite visits is checked for accessibility after the test that visited it.
+    setupFiles: ['e2e/support/accessibility-setup.ts'],
     fileParallelism: false,
     testTimeout: 30_000,
     // What a page shows after a click can take seconds on a busy machine; polls wait that long.

@@ -2,7 +2,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { chromium, type BrowserContext } from 'playwright-core';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
 
 // Debian's Chromium; nothing is downloaded.
 const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
@@ -18,13 +18,21 @@ const CHROMIUM_ARGS = [
   '--disable-sync',
 ];
 
+type PageWatcher = (page: Page) => void;
+const pageWatchers: PageWatcher[] = [];
+
+/** Runs `watcher` on every page that a browser of the suites opens from now on. */
+export function watchNewPages(watcher: PageWatcher): void {
+  pageWatchers.push(watcher);
+}
+
 export interface Browser {
   context: BrowserContext;
   close(): Promise<void>;
 }
 
 /** A Chromium with a profile of its own, removed again on close. */
-export async function launchBrowser(): Promise<Browser> {
+export async function launchBrowser({ watched = true } = {}): Promise<Browser> {
   const profile = await mkdtemp(join(tmpdir(), 'velmora-chromium-'));
   try {
     const context = await chromium.launchPersistentContext(profile, {
@@ -33,6 +41,11 @@ export async function launchBrowser(): Promise<Browser> {
       args: CHROMIUM_ARGS,
       viewport: { width: 1200, height: 800 },
     });
+    if (watched) {
+      context.on('page', (page) => {
+        for (const watcher of pageWatchers) watcher(page);
+      });
+    }
     return {
       context,
       async close() {

@@ -1,5 +1,8 @@
+import { rm } from 'node:fs/promises';
+
 import type { TestProject } from 'vitest/node';
 
+import { REPORT_FILE } from './accessibility';
 import { startService } from './service';
 
 declare module 'vitest' {
@@ -11,6 +14,7 @@ declare module 'vitest' {
 
 /** One service and one test export for the whole browser suite. */
 export default async function setup(project: TestProject) {
+  await rm(REPORT_FILE, { force: true });
   const service = await startService();
   project.provide('appOrigin', service.origin);
   return () => service.stop();
