@@ -155,6 +155,8 @@ describe('sidebar', () => {
   });
 
   it('signs out with "Sign Out"; the track screen then sends the user to "/signin"', async () => {
+    // Signing out ends the session for good, so this test signs out a session of its own.
+    await storeSession(page, app.baseUrl, await createAccount(app.baseUrl));
     await page.goto(url('/track'));
     await page.getByRole('button', { name: 'Sign Out' }).click();
     await title('Sign In').waitFor();
