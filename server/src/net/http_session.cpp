@@ -239,6 +239,10 @@ void Listener::refuse(tcp::socket socket) {
                      if (ec) return;
                      beast::error_code ignored;
                      refusal->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                     // A client's request follows its connection at once; a peer that sends
+                     // nothing is not waited for, so a flood of idle connections cannot hold the
+                     // answering places.
+                     refusal->stream.expires_after(std::chrono::milliseconds(250));
                      Refusal::drain(refusal);
                    });
 }
