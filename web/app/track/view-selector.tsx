@@ -1,5 +1,12 @@
-import { CalendarDays, ChevronDown, LayoutGrid, ListTree, SortAsc, Tags } from 'lucide-react';
-import type { ComponentType } from 'react';
+import {
+  CalendarDays,
+  ChevronDown,
+  LayoutGrid,
+  ListTree,
+  SortAsc,
+  Tags,
+  type LucideIcon,
+} from 'lucide-react';
 
 import { cn } from '@/components/ui/cn';
 import {
@@ -19,7 +26,7 @@ import {
   type ViewMode,
 } from './view-settings';
 
-const VIEW_ICONS: Record<ViewMode, ComponentType<{ className?: string }>> = {
+const VIEW_ICONS: Record<ViewMode, LucideIcon> = {
   tiles: LayoutGrid,
   tree: ListTree,
   areas: Tags,
@@ -34,11 +41,67 @@ export interface ViewSelectorProps {
   onViewChange: (view: ViewMode) => void;
 }
 
+type Icon = LucideIcon;
+
+const HALF_CLASSES =
+  'inline-flex h-full cursor-pointer items-center gap-1.5 px-3 text-sm font-medium transition-colors hover:bg-muted focus-visible:bg-muted focus-visible:outline-none data-[state=open]:bg-muted';
+
 /**
- * The pill at the right of the header: the period on the left half, the view on the right. Each
- * half opens a menu that takes the arrow keys, Enter and Escape, and gives focus back to its
- * half when it closes.
+ * One half of the pill: a trigger showing the current choice and a menu of the options. The
+ * menu takes the arrow keys, Enter and Escape, and gives focus back to its trigger on closing.
  */
+function SelectorHalf<T extends string>({
+  name,
+  value,
+  options,
+  labels,
+  triggerIcon,
+  optionIcons,
+  align,
+  className,
+  onChange,
+}: {
+  name: string;
+  value: T;
+  options: readonly T[];
+  labels: Record<T, string>;
+  triggerIcon: Icon;
+  optionIcons?: Record<T, Icon>;
+  align: 'start' | 'end';
+  className: string;
+  onChange: (value: T) => void;
+}) {
+  const TriggerIcon = triggerIcon;
+  return (
+    <DropdownMenu modal={false}>
+      <DropdownMenuTrigger
+        aria-label={`${name}: ${labels[value]}`}
+        className={cn(HALF_CLASSES, className)}
+      >
+        <TriggerIcon className="size-4 text-muted-foreground" aria-hidden="true" />
+        {labels[value]}
+        <ChevronDown className="size-3.5 text-muted-foreground" aria-hidden="true" />
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align={align} className="min-w-36">
+        <DropdownMenuRadioGroup value={value} onValueChange={(next) => onChange(next as T)}>
+          {options.map((option) => {
+            const OptionIcon: Icon | undefined = optionIcons?.[option];
+            return (
+              <DropdownMenuRadioItem key={option} value={option} className="gap-2">
+                {OptionIcon ? (
+                  <OptionIcon className="size-4 text-muted-foreground" aria-hidden="true" />
+                ) : null}
+                {labels[option]}
+              </DropdownMenuRadioItem>
+            );
+          })}
+        </DropdownMenuRadioGroup>
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
+
+/** The pill at the right of the header: the period on the left half, the view on the right. */
 export function ViewSelector({
   period,
   view,
@@ -47,62 +110,31 @@ export function ViewSelector({
   onViewChange,
 }: ViewSelectorProps) {
   const views = VIEW_MODES.filter((mode) => mode !== 'areas' || useAreas);
-  const ViewIcon = VIEW_ICONS[view];
-  const half =
-    'inline-flex h-full cursor-pointer items-center gap-1.5 px-3 text-sm font-medium transition-colors hover:bg-muted focus-visible:bg-muted focus-visible:outline-none data-[state=open]:bg-muted';
-
   return (
     <div data-tour="view-selector" className="relative">
       <div className="flex h-9 items-stretch overflow-hidden rounded-full border bg-card shadow-xs focus-within:ring-2 focus-within:ring-ring/50">
-        <DropdownMenu modal={false}>
-          <DropdownMenuTrigger
-            aria-label={`Period: ${PERIOD_LABELS[period]}`}
-            className={cn(half, 'pl-3.5')}
-          >
-            <CalendarDays className="size-4 text-muted-foreground" aria-hidden="true" />
-            {PERIOD_LABELS[period]}
-            <ChevronDown className="size-3.5 text-muted-foreground" aria-hidden="true" />
-          </DropdownMenuTrigger>
-          <DropdownMenuContent align="start" className="min-w-36">
-            <DropdownMenuRadioGroup
-              value={period}
-              onValueChange={(value) => onPeriodChange(value as TimePeriod)}
-            >
-              {TIME_PERIODS.map((option) => (
-                <DropdownMenuRadioItem key={option} value={option}>
-                  {PERIOD_LABELS[option]}
-                </DropdownMenuRadioItem>
-              ))}
-            </DropdownMenuRadioGroup>
-          </DropdownMenuContent>
-        </DropdownMenu>
+        <SelectorHalf
+          name="Period"
+          value={period}
+          options={TIME_PERIODS}
+          labels={PERIOD_LABELS}
+          triggerIcon={CalendarDays}
+          align="start"
+          className="pl-3.5"
+          onChange={onPeriodChange}
+        />
         <span aria-hidden="true" className="my-2 w-px bg-border" />
-        <DropdownMenu modal={false}>
-          <DropdownMenuTrigger
-            aria-label={`View: ${VIEW_LABELS[view]}`}
-            className={cn(half, 'pr-3.5')}
-          >
-            <ViewIcon className="size-4 text-muted-foreground" aria-hidden="true" />
-            {VIEW_LABELS[view]}
-            <ChevronDown className="size-3.5 text-muted-foreground" aria-hidden="true" />
-          </DropdownMenuTrigger>
-          <DropdownMenuContent align="end" className="min-w-36">
-            <DropdownMenuRadioGroup
-              value={view}
-              onValueChange={(value) => onViewChange(value as ViewMode)}
-            >
-              {views.map((option) => {
-                const Icon = VIEW_ICONS[option];
-                return (
-                  <DropdownMenuRadioItem key={option} value={option} className="gap-2">
-                    <Icon className="size-4 text-muted-foreground" aria-hidden="true" />
-                    {VIEW_LABELS[option]}
-                  </DropdownMenuRadioItem>
-                );
-              })}
-            </DropdownMenuRadioGroup>
-          </DropdownMenuContent>
-        </DropdownMenu>
+        <SelectorHalf
+          name="View"
+          value={view}
+          options={views}
+          labels={VIEW_LABELS}
+          triggerIcon={VIEW_ICONS[view]}
+          optionIcons={VIEW_ICONS}
+          align="end"
+          className="pr-3.5"
+          onChange={onViewChange}
+        />
       </div>
     </div>
   );
