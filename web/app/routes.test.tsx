@@ -65,10 +65,15 @@ describe('without a session', () => {
     ['/verify-email', 'Email Verification'],
     ['/verify-email/abc123', 'Email Verification'],
     ['/reset-password/abc123', 'Reset Your Password'],
-    ['/onboarding', 'Welcome to Velmora!'],
   ])('%s opens without a guard', async (path, title) => {
     renderApp(path);
     expect(await heading(title)).toBeInTheDocument();
+  });
+
+  it('"/onboarding" guards itself: a visitor goes to "/signin"', async () => {
+    const { router } = renderApp('/onboarding');
+    await waitFor(() => expect(router.state.location.pathname).toBe('/signin'));
+    expect(router.state.historyAction).toBe('REPLACE');
   });
 
   it.each(Object.keys(SIGNED_IN_SCREENS).filter((path) => path !== '/track'))(
@@ -146,6 +151,14 @@ describe('with a stored session', () => {
     storeSession(user);
     const { router } = renderApp('/settings', { service: profileService(user) });
     await waitFor(() => expect(router.state.location.pathname).toBe(target));
+    expect(router.state.historyAction).toBe('REPLACE');
+  });
+
+  it('sends a user who has finished onboarding from "/onboarding" to "/track"', async () => {
+    const user = { ...SAMPLE_USER, onboarding_completed: true };
+    storeSession(user);
+    const { router } = renderApp('/onboarding', { service: profileService(user) });
+    await waitFor(() => expect(router.state.location.pathname).toBe('/track'));
     expect(router.state.historyAction).toBe('REPLACE');
   });
 
