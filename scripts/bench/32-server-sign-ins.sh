@@ -49,16 +49,17 @@ to_ms() {
     printf "%.3f", n }'
 }
 
-# p99 in milliseconds of the tracking read over the run; fails on answers that are not 2xx.
-read_p99() {
+# "p50 p99" in milliseconds of the tracking read over the run; fails on answers that are not 2xx.
+read_latency() {
   wrk -t1 -c4 -d"$duration" --latency -H "Authorization: Bearer $token" \
     "$base/api/time-tracking/current/" >"$work/wrk.txt" 2>&1 || { cat "$work/wrk.txt" >&2; exit 1; }
   if grep -q "Non-2xx" "$work/wrk.txt"; then cat "$work/wrk.txt" >&2; exit 1; fi
-  to_ms "$(awk '$1 == "99%" {print $2}' "$work/wrk.txt")"
+  echo "$(to_ms "$(awk '$1 == "50%" {print $2}' "$work/wrk.txt")")" \
+    "$(to_ms "$(awk '$1 == "99%" {print $2}' "$work/wrk.txt")")"
 }
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) before the run"
-idle="$(read_p99)"
+read -r idle50 idle <<<"$(read_latency)"
 
 # Each signer signs in again as soon as its last sign-in is answered, and counts its successes.
 for i in $(seq "$signers"); do
@@ -74,17 +75,17 @@ done
 sleep 1  # let every signer get going
 for i in $(seq "$signers"); do : >>"$work/signer-$i"; done
 before="$(cat "$work"/signer-* | wc -l)"
-loaded="$(read_p99)"
+read -r loaded50 loaded <<<"$(read_latency)"
 after="$(cat "$work"/signer-* | wc -l)"
 for p in "${signer_pids[@]}"; do kill "$p" 2>/dev/null || true; done
 signer_pids=()
 seconds="${duration%s}"
 
-awk -v idle="$idle" -v loaded="$loaded" -v n="$signers" -v signed="$((after - before))" \
-  -v secs="$seconds" 'BEGIN {
-  printf "%-34s %9.2f ms p99 (the idle reference)\n", "tracking read, idle", idle
-  printf "%-34s %9.2f ms p99 (%.2fx the idle p99; target under 3x)\n", \
-    "tracking read, " n " sign-ins running", loaded, loaded / idle
+awk -v idle="$idle" -v loaded="$loaded" -v idle50="$idle50" -v loaded50="$loaded50" \
+  -v n="$signers" -v signed="$((after - before))" -v secs="$seconds" 'BEGIN {
+  printf "%-34s %9.2f ms p99 (the idle reference), %.2f ms p50\n", "tracking read, idle", idle, idle50
+  printf "%-34s %9.2f ms p99 (%.2fx the idle p99; target under 3x), %.2f ms p50\n", \
+    "tracking read, " n " sign-ins running", loaded, loaded / idle, loaded50
   printf "%-34s %9.1f sign-ins/s completed meanwhile\n", "", signed / secs }'
 if [[ -s "$work/failed" ]]; then
   echo "32-server-sign-ins: $(wc -l <"$work/failed") sign-ins failed (status $(sort -u "$work/failed" | tr '\n' ' '))" >&2
