@@ -59,7 +59,8 @@ export function watchPage(page: Page): void {
   page.on('framenavigated', (frame) => {
     if (frame !== page.mainFrame()) return;
     const url = new URL(frame.url());
-    if (!url.protocol.startsWith('http')) return;
+    // The service's stand-in sign-in pages are test scaffolding, not screens of the app.
+    if (!url.protocol.startsWith('http') || url.pathname.startsWith('/dev-identity/')) return;
     page
       .evaluate(() => ({ ...window.localStorage }))
       .then((storage) => {
@@ -125,7 +126,7 @@ export async function examine(page: Page, screen: string): Promise<Finding[]> {
  */
 export async function checkVisitedScreens(): Promise<Finding[]> {
   if (pending.size === 0) return [];
-  checker ??= await launchBrowser({ watched: false });
+  checker ??= await launchBrowser({ watched: false, bypassCSP: true });
   const failing: Finding[] = [];
   const reported: Finding[] = [];
   for (const [key, visit] of [...pending]) {

@@ -32,7 +32,7 @@ export interface Browser {
 }
 
 /** A Chromium with a profile of its own, removed again on close. */
-export async function launchBrowser({ watched = true } = {}): Promise<Browser> {
+export async function launchBrowser({ watched = true, bypassCSP = false } = {}): Promise<Browser> {
   const profile = await mkdtemp(join(tmpdir(), 'velmora-chromium-'));
   try {
     const context = await chromium.launchPersistentContext(profile, {
@@ -40,6 +40,8 @@ export async function launchBrowser({ watched = true } = {}): Promise<Browser> {
       headless: true,
       args: CHROMIUM_ARGS,
       viewport: { width: 1200, height: 800 },
+      // Only for a browser that injects its own scripts into the pages it examines.
+      bypassCSP,
     });
     if (watched) {
       context.on('page', (page) => {
