@@ -147,7 +147,7 @@ function SwitchSection({
 }
 
 /**
- * The dialog in which one activity is created or edited (Part 4.6): icon and name, parent,
+ * The dialog in which one activity is created or edited: icon and name, parent,
  * trackable with the area split, and the time goal. It validates, saves through the activity
  * store and closes on success; the first opening for a new activity runs the form tour.
  */

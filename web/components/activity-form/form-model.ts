@@ -1,6 +1,6 @@
 /**
  * The activity form's state, its validation, the payload it sends and how the service's errors
- * land in its sections (Part 4.6). Plain functions; the dialog holds one `FormValues`.
+ * land in its sections. Plain functions; the dialog holds one `FormValues`.
  */
 import type {
   Activity,

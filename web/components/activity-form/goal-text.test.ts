@@ -42,7 +42,7 @@ describe('goal chip text', () => {
       { goalType: 'exact', targetMinutes: 20, periodType: 'weekend' },
       'Target 20m/weekend',
     ],
-    // Part 4.2's cases.
+    // The cases a person meets on the settings screen.
     [
       'exact daily',
       { goalType: 'exact', targetMinutes: 90, periodType: 'daily' },

@@ -1,5 +1,5 @@
 /**
- * The onboarding tour's address (Part 5.4): a screen's path with `tour=onboarding`, `offset`
+ * The onboarding tour's address: a screen's path with `tour=onboarding`, `offset`
  * (steps shown on earlier pages), `total` (steps of the whole tour) and optionally
  * `startFromEnd=1` (enter on the screen's last step, coming back from the next screen). Every
  * screen of the chain reads and writes it through these helpers.

@@ -15,7 +15,7 @@ import { ActivityTree } from './activity-tree';
 import { DeletionLayer, useActivityDeletion } from './deletion';
 import type { RowActions } from './tree-row';
 
-/** The activities settings screen's content under the settings frame (Part 4.2). */
+/** The activities settings screen's content under the settings frame. */
 export function ActivitiesScreen({ searchParams }: { searchParams: URLSearchParams }) {
   const { user } = useAuth();
   const withAreas = usesAreas(user);

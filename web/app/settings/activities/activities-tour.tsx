@@ -33,7 +33,7 @@ export const activitiesTourSteps: TourStep[] = [
   },
 ];
 
-/** The activities screen's stage of the onboarding tour (Part 5.4). */
+/** The activities screen's stage of the onboarding tour. */
 export function ActivitiesTour({ params }: { params: TourParams }) {
   const navigate = useNavigate();
   const { user } = useAuth();

@@ -79,7 +79,7 @@ function clamp(value: number, min: number, max: number): number {
 }
 
 /**
- * The activity tree with drag to reorder and nest (Part 4.2): a pointer drag starts after 8 px;
+ * The activity tree with drag to reorder and nest: a pointer drag starts after 8 px;
  * the keyboard picks a row up with Space or Enter on its handle, moves it with the arrow keys
  * (left and right change the depth) and drops it with Space or Enter; Escape cancels either.
  */

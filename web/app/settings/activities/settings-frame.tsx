@@ -26,7 +26,7 @@ function Tab({ to, testId, children }: { to: string; testId: string; children: R
 }
 
 /**
- * The settings frame (Part 4.2, shared with the areas screen of Part 4.3): the header and the
+ * The settings frame (shared with the areas screen): the header and the
  * tab row, "Life Areas" only for a user who works with areas.
  *
  * NOTE: the areas screen needs this too; screens may not import each other, so it moves to

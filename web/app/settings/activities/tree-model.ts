@@ -1,6 +1,6 @@
 /**
  * The activity tree of the settings screen as plain data: the forest built from the flat list,
- * its depth-first flattening, and what a drag does to it (Part 4.2). No React here.
+ * its depth-first flattening, and what a drag does to it. No React here.
  */
 import type { Activity } from '@/core/records';
 
