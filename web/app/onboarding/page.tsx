@@ -104,8 +104,7 @@ function Question({
           <div className="flex items-center gap-3">
             <LogoMark className="size-12" />
             <h1 className="text-2xl leading-tight font-bold">
-              Welcome to
-              <br />
+              Welcome to <br />
               {PRODUCT_NAME}!
             </h1>
           </div>

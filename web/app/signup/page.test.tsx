@@ -86,7 +86,10 @@ describe('sign-up page', () => {
     await submit('ada@example.test', 'password1', 'password1');
     expect(await screen.findByText('A user with this email already exists.')).toBeInTheDocument();
     expect(screen.getByText('Verification failed. Please try again.')).toBeInTheDocument();
-    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    // The token error is the one message announced; no general error box beside it.
+    expect(screen.getAllByRole('alert').map((alert) => alert.textContent)).toEqual([
+      'Verification failed. Please try again.',
+    ]);
   });
 
   it('says so when the captcha fails', async () => {

@@ -3,10 +3,15 @@ import userEvent from '@testing-library/user-event';
 import type { RouteObject } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { renderApp, resetFrame, storeSession } from '@/components/test-support/render-app';
+import {
+  profileService,
+  renderApp,
+  resetFrame,
+  storeSession,
+} from '@/components/test-support/render-app';
 import { ThemeProvider } from '@/components/theme/theme-provider';
 import { AuthProvider, useAuth } from '@/core/auth-provider';
-import { deferred } from '@/core/test-helpers';
+import { deferred, SAMPLE_USER } from '@/core/test-helpers';
 
 import { DesktopSidebar } from './desktop-sidebar';
 import { sidebarVisible } from './use-sidebar-visible';
@@ -78,7 +83,10 @@ describe('sidebar', () => {
   });
 
   it('is not shown during onboarding', async () => {
-    renderApp('/onboarding');
+    // The onboarding screen is only for a person who has not finished it.
+    const user = { ...SAMPLE_USER, onboarding_completed: false };
+    storeSession(user);
+    renderApp('/onboarding', { service: profileService(user) });
     await screen.findByRole('heading', { name: 'Welcome to Velmora!' });
     expect(sidebar()).not.toBeInTheDocument();
   });
