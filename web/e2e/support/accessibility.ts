@@ -23,6 +23,7 @@ export const REPORT_FILE = join(REPORT_DIR, 'accessibility-moderate.jsonl');
 const WIDTHS = [800, 1400] as const;
 const THEMES = ['light', 'dark'] as const;
 const FAILING_IMPACTS = new Set(['serious', 'critical']);
+const NOT_APP_SCREENS = /^\/(dev-identity|preview)\//;
 
 interface Visit {
   origin: string;
@@ -59,8 +60,9 @@ export function watchPage(page: Page): void {
   page.on('framenavigated', (frame) => {
     if (frame !== page.mainFrame()) return;
     const url = new URL(frame.url());
-    // The service's stand-in sign-in pages are test scaffolding, not screens of the app.
-    if (!url.protocol.startsWith('http') || url.pathname.startsWith('/dev-identity/')) return;
+    // Not screens of the app: the service's stand-in sign-in pages, and the UI kit gallery that
+    // only the test export carries (its primitives are checked where the screens use them).
+    if (!url.protocol.startsWith('http') || NOT_APP_SCREENS.test(url.pathname)) return;
     page
       .evaluate(() => ({ ...window.localStorage }))
       .then((storage) => {
