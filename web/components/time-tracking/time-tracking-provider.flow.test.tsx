@@ -183,6 +183,8 @@ let failing: ReturnType<typeof deferred<never>>;
 beforeEach(() => {
   later = deferred<never>();
   failing = deferred<never>();
+  // Only the stop case takes this failure; in the others nobody waits for it.
+  failing.promise.catch(() => undefined);
 });
 
 describe('TimeTrackingProvider background reads', () => {
