@@ -3,7 +3,7 @@ import { useSearchParams } from 'react-router';
 
 import { LoadingState } from '@/components/ui/spinner';
 
-import { SettingsFrame } from './settings-frame';
+import { SettingsFrame } from '@/components/settings-frame/settings-frame';
 
 // The tree, its drag kit and the activity form come with the screen itself, after the frame.
 const ActivitiesScreen = lazy(() =>

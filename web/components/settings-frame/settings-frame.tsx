@@ -26,11 +26,8 @@ function Tab({ to, testId, children }: { to: string; testId: string; children: R
 }
 
 /**
- * The settings frame (shared with the areas screen): the header and the
+ * The settings frame shared by the activities and areas screens: the header and the
  * tab row, "Life Areas" only for a user who works with areas.
- *
- * NOTE: the areas screen needs this too; screens may not import each other, so it moves to
- * components/ when that screen is built.
  */
 export function SettingsFrame({ children }: { children: ReactNode }) {
   const { user } = useAuth();
