@@ -1,12 +1,21 @@
-import { PassOnTour } from '@/components/guided-tour/onboarding-tour';
-import { PageContainer, PageHeader } from '@/components/page-header/page-header';
+import { lazy, Suspense } from 'react';
+import { useSearchParams } from 'react-router';
+
+import { SettingsFrame } from '@/components/settings-frame/settings-frame';
+import { LoadingState } from '@/components/ui/spinner';
+
+// The cards, their drag kit and the dialogs come with the screen itself, after the frame.
+const AreasScreen = lazy(() =>
+  import('./areas-screen').then((module) => ({ default: module.AreasScreen })),
+);
 
 export default function AreasSettingsPage() {
+  const [searchParams] = useSearchParams();
   return (
-    <PageContainer>
-      <PageHeader title="Settings" description="Life Areas" />
-      {/* The areas cards and their tour steps are not built yet; until then the tour moves on. */}
-      <PassOnTour path="/settings/areas" />
-    </PageContainer>
+    <SettingsFrame>
+      <Suspense fallback={<LoadingState label="Loading..." className="min-h-48" />}>
+        <AreasScreen searchParams={searchParams} />
+      </Suspense>
+    </SettingsFrame>
   );
 }
