@@ -456,6 +456,87 @@ describe('changes', () => {
     expect(store.getState().areas.map((a) => a.id)).toEqual([1, 2, 3]);
   });
 
+  describe('quick area reorders', () => {
+    type Answer = ReturnType<typeof deferred<{ areas: Area[]; rebalanced: boolean }>>;
+    const ids = () => store.getState().areas.map((a) => a.id);
+    const answers: Answer[] = [];
+    const ordered = (...order: number[]) => ({ areas: order.map(area), rebalanced: false });
+    /** Lets queued sends go out. */
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+    beforeEach(async () => {
+      await store.fetchAreas();
+      answers.length = 0;
+      api.reorderArea.mockImplementation(() => {
+        const answer = deferred<{ areas: Area[]; rebalanced: boolean }>();
+        answers.push(answer);
+        return answer.promise;
+      });
+    });
+
+    it('go out one after another, and an older answer never undoes a newer move', async () => {
+      const first = store.reorderArea(3, 0);
+      const second = store.reorderArea(2, 0);
+      expect(ids()).toEqual([2, 3, 1]);
+      // The service sees the second move only after it answered the first.
+      expect(api.reorderArea).toHaveBeenCalledTimes(1);
+      answers[0]?.resolve(ordered(3, 1, 2));
+      await first;
+      expect(ids()).toEqual([2, 3, 1]);
+      await settle();
+      expect(api.reorderArea).toHaveBeenLastCalledWith(2, 0);
+      answers[1]?.resolve(ordered(2, 3, 1));
+      await second;
+      expect(ids()).toEqual([2, 3, 1]);
+    });
+
+    it.each([
+      ['the newest fails: the order the service confirmed returns', 'ok', 'fail', [3, 1, 2]],
+      ['both fail: the order before either move returns', 'fail', 'fail', [1, 2, 3]],
+      ['an older one fails: the newest answer stands', 'fail', 'ok', [2, 1, 3]],
+    ])('%s', async (_case, firstOutcome, secondOutcome, final) => {
+      const first = store.reorderArea(3, 0).catch(() => 'failed');
+      const second = store.reorderArea(2, 0).catch(() => 'failed');
+      if (firstOutcome === 'ok') answers[0]?.resolve(ordered(3, 1, 2));
+      else answers[0]?.reject(new ApiError('Nope', 500));
+      await first;
+      await settle();
+      if (secondOutcome === 'ok') answers[1]?.resolve(ordered(2, 1, 3));
+      else answers[1]?.reject(new ApiError('Nope', 500));
+      await second;
+      expect(ids()).toEqual(final);
+    });
+
+    it('keep an area added while the answer was on its way', async () => {
+      const reorder = store.reorderArea(3, 0);
+      await store.addArea({ name: 'Area 4', color: null });
+      expect(ids()).toEqual([3, 1, 2, 4]);
+      answers[0]?.resolve(ordered(3, 1, 2));
+      await reorder;
+      expect(ids()).toEqual([3, 1, 2, 4]);
+    });
+
+    it('keep the moved order when a list loaded meanwhile arrives first', async () => {
+      const reorder = store.reorderArea(3, 0);
+      await store.fetchAreas(true);
+      expect(ids()).toEqual([3, 1, 2]);
+      answers[0]?.resolve(ordered(3, 1, 2));
+      await reorder;
+      expect(ids()).toEqual([3, 1, 2]);
+    });
+
+    it('after a sign-out send nothing more and store nothing', async () => {
+      const first = store.reorderArea(3, 0);
+      const second = store.reorderArea(2, 0);
+      store.clearCache();
+      answers[0]?.resolve(ordered(3, 1, 2));
+      await first;
+      await second;
+      expect(api.reorderArea).toHaveBeenCalledTimes(1);
+      expect(ids()).toEqual([]);
+    });
+  });
+
   it('stores the saved tile positions with the time of saving', async () => {
     await store.saveTilePositions([{ activityId: 1, col: 3, row: 0 }]);
     expect(store.getState()).toMatchObject({

@@ -10,7 +10,13 @@
  */
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 
-import { apiClient, fieldErrorsOf, isSessionExpiredError, type ApiClient } from './api-client';
+import {
+  apiClient,
+  fieldErrorsOf,
+  isSessionExpiredError,
+  SessionExpiredError,
+  type ApiClient,
+} from './api-client';
 import { getWeekStartDay } from './calendar';
 import type {
   Activity,
@@ -124,6 +130,20 @@ function without<T>(map: KeyedMap<T>, key: string): KeyedMap<T> {
   return Object.fromEntries(Object.entries(map).filter(([name]) => name !== key));
 }
 
+/**
+ * `records` in the order of the ids in `order`; records whose id is not there follow, in their
+ * own order. Ids of `order` without a record are left out.
+ */
+export function arrangeLike<T extends { id: number }>(
+  records: readonly T[],
+  order: readonly number[],
+): T[] {
+  const rank = new Map(order.map((id, index) => [id, index]));
+  const known = records.filter((record) => rank.has(record.id));
+  known.sort((a, b) => (rank.get(a.id) ?? 0) - (rank.get(b.id) ?? 0));
+  return [...known, ...records.filter((record) => !rank.has(record.id))];
+}
+
 function splitSeconds(total: number): { hours: number; minutes: number; seconds: number } {
   const whole = Math.max(0, Math.floor(total));
   return {
@@ -184,6 +204,14 @@ export class DataStore {
   private tileSaveCount = 0;
   /** The answer of an earlier save not stored because a newer save was already waiting. */
   private unpublishedTiles: TilePosition[] | null = null;
+  /** Area reorders go out one after another, like tile saves. */
+  private areaReorderQueue: Promise<unknown> = Promise.resolve();
+  private areaReordersWaiting = 0;
+  private areaReorderCount = 0;
+  /** The area order the service last confirmed (or had before the first waiting reorder). */
+  private confirmedAreaOrder: number[] | null = null;
+  /** Counts area changes other than reorders, so a reorder's answer never undoes one. */
+  private areaEdits = 0;
 
   constructor(
     private readonly api: ApiClient = apiClient,
@@ -318,7 +346,18 @@ export class DataStore {
         fetchedAt: (s) => s.areasFetchedAt,
         isLoading: (s) => s.isLoadingAreas,
         setLoading: (_s, loading) => ({ isLoadingAreas: loading }),
-        store: (_s, areas, now) => ({ areas, areasFetchedAt: now, lastSyncAt: now }),
+        store: (s, areas, now) => {
+          this.areaEdits += 1;
+          // While reorders wait for the service, a list loaded meanwhile keeps the moved order.
+          const arranged =
+            this.areaReordersWaiting > 0
+              ? arrangeLike(
+                  areas,
+                  s.areas.map((area) => area.id),
+                )
+              : areas;
+          return { areas: arranged, areasFetchedAt: now, lastSyncAt: now };
+        },
         whenExpired: [],
         call: () => this.api.listAreas(),
       },
@@ -486,6 +525,7 @@ export class DataStore {
 
   addArea = async (fields: AreaFields): Promise<Area> => {
     const created = await this.api.createArea(fields);
+    this.areaEdits += 1;
     this.stamp(AREAS);
     this.update((s) => ({ areas: [...s.areas, created] }));
     return created;
@@ -493,6 +533,7 @@ export class DataStore {
 
   updateArea = async (id: number, fields: Partial<AreaFields>): Promise<Area> => {
     const updated = await this.api.updateArea(id, fields);
+    this.areaEdits += 1;
     this.stamp(AREAS);
     this.update((s) => ({ areas: s.areas.map((area) => (area.id === id ? updated : area)) }));
     return updated;
@@ -500,13 +541,24 @@ export class DataStore {
 
   deleteArea = async (id: number): Promise<void> => {
     await this.api.deleteArea(id);
+    this.areaEdits += 1;
     this.stamp(AREAS);
     this.update((s) => ({ areas: s.areas.filter((area) => area.id !== id) }));
   };
 
-  /** Moves the area at once and lets the service confirm; the old order returns on failure. */
+  /**
+   * Moves the area at once and lets the service confirm; the old order returns on failure.
+   * Reorders go out one after another, so the service applies the moves in the order they were
+   * made, and only the newest one's answer is stored: an older answer arriving late never moves
+   * the cards back over a newer drop. When the newest fails, the last order the service
+   * confirmed comes back. An area added, renamed or deleted while a reorder was on its way keeps
+   * that change; the answer gives only the order.
+   */
   reorderArea = async (id: number, newPosition: number): Promise<AreaReorderResult> => {
     const previous = this.state.areas;
+    if (this.areaReordersWaiting === 0) this.confirmedAreaOrder = previous.map((area) => area.id);
+    const number = ++this.areaReorderCount;
+    const editsAtCall = this.areaEdits;
     const from = previous.findIndex((area) => area.id === id);
     if (from !== -1 && from !== newPosition) {
       const moved = [...previous];
@@ -515,17 +567,48 @@ export class DataStore {
       this.stamp(AREAS);
       this.update(() => ({ areas: moved }));
     }
+    const session = this.clock;
+    const sessionEnded = () => this.changedSince([SESSION], session);
+    const send = () =>
+      sessionEnded()
+        ? Promise.reject(new SessionExpiredError())
+        : this.api.reorderArea(id, newPosition);
+    const sent = this.areaReordersWaiting === 0 ? send() : this.areaReorderQueue.then(send);
+    this.areaReordersWaiting += 1;
+    this.areaReorderQueue = sent
+      .catch(() => undefined)
+      .finally(() => {
+        this.areaReordersWaiting -= 1;
+      });
+    const newest = () => number === this.areaReorderCount && !sessionEnded();
+
+    let result: AreaReorderResult;
     try {
-      const result = await this.api.reorderArea(id, newPosition);
-      this.stamp(AREAS);
-      this.update(() => ({ areas: result.areas }));
-      return result;
+      result = await sent;
     } catch (error) {
-      this.stamp(AREAS);
-      this.update(() => ({ areas: previous }));
-      if (isSessionExpiredError(error)) return { areas: [...previous], rebalanced: false };
+      if (newest()) {
+        this.stamp(AREAS);
+        this.update((s) => ({ areas: arrangeLike(s.areas, this.confirmedAreaOrder ?? []) }));
+      }
+      if (isSessionExpiredError(error) || sessionEnded()) {
+        return { areas: [...previous], rebalanced: false };
+      }
       throw error;
     }
+    if (sessionEnded()) return result;
+    this.confirmedAreaOrder = result.areas.map((area) => area.id);
+    if (!newest()) return result;
+    this.stamp(AREAS);
+    this.update((s) => ({
+      areas:
+        this.areaEdits === editsAtCall
+          ? result.areas
+          : arrangeLike(
+              s.areas,
+              result.areas.map((area) => area.id),
+            ),
+    }));
+    return result;
   };
 
   /**
@@ -606,6 +689,7 @@ export class DataStore {
     this.flights.clear();
     this.wholeSince.clear();
     this.unpublishedTiles = null;
+    this.confirmedAreaOrder = null;
     this.update(() => initialDataState());
   };
 
