@@ -8,6 +8,7 @@ import { PageVisibilityProvider } from '@/components/frame/page-visibility-provi
 import { HostThemeSync } from '@/components/host-bridge';
 import { DesktopAppShell } from '@/components/navigation/desktop-app-shell';
 import { DesktopSidebar } from '@/components/navigation/desktop-sidebar';
+import { ResendVerificationProvider } from '@/components/resend-verification/resend-verification-provider';
 import { ThemeProvider } from '@/components/theme/theme-provider';
 import { TimeTrackingProvider, useTimeTracking } from '@/components/time-tracking';
 import { ToastProvider } from '@/components/toast/toast-provider';
@@ -34,19 +35,20 @@ export default function Layout() {
             <AuthProvider>
               <TimeTrackingProvider>
                 <ToastProvider>
-                  {/* NOTE: ResendVerificationProvider goes here, inside the toasts it uses. */}
-                  <DialogProvider>
-                    <ErrorBoundary>
-                      <TooltipProvider delayDuration={300}>
-                        <AnalyticsTag />
-                        <HostThemeSync />
-                        <TrackingSidebar />
-                        <DesktopAppShell>
-                          <Outlet />
-                        </DesktopAppShell>
-                      </TooltipProvider>
-                    </ErrorBoundary>
-                  </DialogProvider>
+                  <ResendVerificationProvider>
+                    <DialogProvider>
+                      <ErrorBoundary>
+                        <TooltipProvider delayDuration={300}>
+                          <AnalyticsTag />
+                          <HostThemeSync />
+                          <TrackingSidebar />
+                          <DesktopAppShell>
+                            <Outlet />
+                          </DesktopAppShell>
+                        </TooltipProvider>
+                      </ErrorBoundary>
+                    </DialogProvider>
+                  </ResendVerificationProvider>
                 </ToastProvider>
               </TimeTrackingProvider>
             </AuthProvider>
