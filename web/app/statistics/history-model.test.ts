@@ -80,7 +80,7 @@ describe('chart maximum', () => {
     for (const max of [0, 1, 60, 130, 1000, 100_000]) {
       const ticks = axisTicks(max);
       expect(ticks[0]).toBe(0);
-      expect(ticks.at(-1)!).toBeGreaterThanOrEqual(max);
+      expect(ticks.at(-1) ?? -1).toBeGreaterThanOrEqual(max);
       expect(ticks.length).toBeGreaterThan(1);
       expect(ticks.length).toBeLessThan(12);
     }
@@ -93,7 +93,7 @@ describe('trend line', () => {
   });
 
   it('mixes neighbours by about 0.004 at smoothness 1', () => {
-    const smoothed = trendLine([0, 100, 0], 1)!;
+    const smoothed = trendLine([0, 100, 0], 1) ?? [];
     const w = Math.exp(-1 / (2 * 0.09));
     expect(w).toBeCloseTo(0.00386, 4);
     expect(smoothed[1]).toBeCloseTo(100 / (1 + 2 * w), 6);
@@ -102,7 +102,7 @@ describe('trend line', () => {
   });
 
   it('keeps a constant series constant, ends included', () => {
-    expect(trendLine([5, 5, 5, 5, 5], 10)!.every((v) => Math.abs(v - 5) < 1e-9)).toBe(true);
+    expect((trendLine([5, 5, 5, 5, 5], 10) ?? []).every((v) => Math.abs(v - 5) < 1e-9)).toBe(true);
   });
 });
 

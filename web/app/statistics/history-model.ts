@@ -1,9 +1,4 @@
-import type {
-  GoalType,
-  HistoryPeriodType,
-  HistoryPoint,
-  StatisticsHistory,
-} from '@/core/records';
+import type { GoalType, HistoryPeriodType, HistoryPoint, StatisticsHistory } from '@/core/records';
 
 export const DEFAULT_COUNTS: Readonly<Record<HistoryPeriodType, number>> = {
   day: 30,

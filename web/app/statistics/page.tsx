@@ -1,12 +1,5 @@
-import { PassOnTour } from '@/components/guided-tour/onboarding-tour';
-import { PageContainer, PageHeader } from '@/components/page-header/page-header';
+import { StatisticsScreen } from './statistics-screen';
 
 export default function StatisticsPage() {
-  return (
-    <PageContainer>
-      <PageHeader title="Statistics" />
-      {/* The tour's steps for this screen come with the screen; until then it hands the tour on. */}
-      <PassOnTour path="/statistics" />
-    </PageContainer>
-  );
+  return <StatisticsScreen />;
 }

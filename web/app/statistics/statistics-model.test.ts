@@ -168,9 +168,9 @@ describe('activity tree', () => {
       [2, 1, 30],
       [4, 0, 60],
     ]);
-    expect(treeRowNote(rows[0]!)).toBe('(sum)');
-    expect(treeRowNote(rows[1]!)).toBeNull();
-    expect(rows[0]!.percentage).toBeCloseTo(66.67, 1);
+    expect(treeRowNote(rows[0] ?? { ownMinutes: 0, totalMinutes: 0 })).toBe('(sum)');
+    expect(treeRowNote(rows[1] ?? { ownMinutes: 0, totalMinutes: 1 })).toBeNull();
+    expect(rows[0]?.percentage).toBeCloseTo(66.67, 1);
     expect(flattenTree(tree, new Set([1])).map((row) => row.id)).toEqual([1, 4]);
   });
 
@@ -180,7 +180,7 @@ describe('activity tree', () => {
       { id: 2, minutes: 60 },
     ]);
     const [root] = buildActivityTree(stats, [activity(1, null), activity(2, 1)], []);
-    expect(treeRowNote(root!)).toBe('(15m own)');
+    expect(treeRowNote(root ?? { ownMinutes: 0, totalMinutes: 0 })).toBe('(15m own)');
   });
 
   it('colours a parent without time by its areas, else the default', () => {
@@ -196,9 +196,9 @@ describe('activity tree', () => {
       ],
     });
     const [root] = buildActivityTree(stats, [split, activity(2, 1)], areas);
-    expect(root!.colors).toEqual(['#ff0000', '#00ff00']);
+    expect(root?.colors).toEqual(['#ff0000', '#00ff00']);
     const [plain] = buildActivityTree(stats, [activity(1, null), activity(2, 1)], areas);
-    expect(plain!.colors).toEqual(['#3b82f6']);
+    expect(plain?.colors).toEqual(['#3b82f6']);
   });
 
   it('keeps the time of activities the list does not know, and survives a parent cycle', () => {

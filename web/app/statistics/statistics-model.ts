@@ -52,11 +52,7 @@ export function formatPercent(value: number): string {
 
 // Period stepping
 
-export function stepDate(
-  date: Date,
-  periodType: StatisticsPeriodType,
-  direction: 1 | -1,
-): Date {
+export function stepDate(date: Date, periodType: StatisticsPeriodType, direction: 1 | -1): Date {
   switch (periodType) {
     case 'day':
       return addDays(date, direction);

@@ -1,0 +1,284 @@
+import { ChevronDown, ChevronRight, List, ListTree } from 'lucide-react';
+import { useMemo, useState, type KeyboardEvent } from 'react';
+
+import { ActivityIcon } from '@/components/activity-icon';
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '@/components/ui/card';
+import { cn } from '@/components/ui/cn';
+import { SimpleTooltip } from '@/components/ui/tooltip';
+import type {
+  Activity,
+  Area,
+  StatisticsGroupBy,
+  StatisticsItem,
+  StatisticsResult,
+} from '@/core/records';
+
+import {
+  barBackground,
+  buildActivityTree,
+  countLabel,
+  flattenTree,
+  formatDuration,
+  formatPercent,
+  itemColors,
+  treeRowNote,
+  type ActivityViewMode,
+} from './statistics-model';
+
+/** What a row hands to the history dialog. */
+export interface HistoryTarget {
+  type: StatisticsGroupBy;
+  id: number;
+  name: string;
+  icon: string | null;
+  iconColor: string | null;
+  colors: string[];
+}
+
+export interface ItemsCardProps {
+  result: StatisticsResult;
+  groupBy: StatisticsGroupBy;
+  viewMode: ActivityViewMode;
+  onViewModeChange: (mode: ActivityViewMode) => void;
+  activities: readonly Activity[];
+  areas: readonly Area[];
+  onOpenHistory: (target: HistoryTarget) => void;
+}
+
+const rowClasses =
+  'group relative flex w-full cursor-pointer flex-col gap-1.5 rounded-xl px-2 py-2 text-left transition-colors outline-none hover:bg-muted/60 focus-visible:ring-[3px] focus-visible:ring-ring/45';
+
+function Bar({ percentage, colors }: { percentage: number; colors: readonly string[] }) {
+  return (
+    <div className="h-1.5 w-full overflow-hidden rounded-full bg-muted">
+      <div
+        className="h-full rounded-full"
+        style={{
+          width: `${Math.min(100, Math.max(0, percentage))}%`,
+          background: barBackground(colors),
+        }}
+      />
+    </div>
+  );
+}
+
+function FlatRow({
+  item,
+  groupBy,
+  onOpen,
+}: {
+  item: StatisticsItem;
+  groupBy: StatisticsGroupBy;
+  onOpen: (target: HistoryTarget) => void;
+}) {
+  const colors = itemColors(item);
+  return (
+    <li>
+      <button
+        type="button"
+        data-testid="stats-row"
+        data-item-id={item.id}
+        className={rowClasses}
+        onClick={() =>
+          onOpen({
+            type: groupBy,
+            id: item.id,
+            name: item.name,
+            icon: item.icon ?? null,
+            iconColor: item.icon_color ?? null,
+            colors,
+          })
+        }
+      >
+        <span className="flex w-full items-center gap-2.5 text-sm">
+          <ActivityIcon
+            icon={item.icon}
+            color={item.icon_color}
+            view="statistics"
+            fallbackColors={colors}
+            size={16}
+          />
+          <span className="min-w-0 flex-1 truncate font-medium">{item.name}</span>
+          <span data-slot="duration" className="tabular-nums">
+            {formatDuration(item.minutes)}
+          </span>
+          <span className="w-14 text-right text-xs text-muted-foreground tabular-nums">
+            {formatPercent(item.percentage)}
+          </span>
+        </span>
+        <Bar percentage={item.percentage} colors={colors} />
+      </button>
+    </li>
+  );
+}
+
+function ModeSwitch({
+  mode,
+  onChange,
+}: {
+  mode: ActivityViewMode;
+  onChange: (mode: ActivityViewMode) => void;
+}) {
+  const options = [
+    { value: 'flat' as const, label: 'Flat', tip: 'Flat list sorted by time', Icon: List },
+    { value: 'tree' as const, label: 'Tree', tip: 'Tree view with hierarchy', Icon: ListTree },
+  ];
+  return (
+    <div role="group" aria-label="List layout" className="flex rounded-lg bg-muted p-0.5">
+      {options.map(({ value, label, tip, Icon }) => (
+        <SimpleTooltip key={value} label={tip}>
+          <button
+            type="button"
+            aria-pressed={mode === value}
+            onClick={() => onChange(value)}
+            className={cn(
+              'inline-flex h-7 cursor-pointer items-center gap-1.5 rounded-md px-2.5 text-xs font-medium text-muted-foreground transition-colors outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
+              mode === value && 'bg-background text-foreground shadow-sm',
+            )}
+          >
+            <Icon className="size-3.5" aria-hidden="true" />
+            {label}
+          </button>
+        </SimpleTooltip>
+      ))}
+    </div>
+  );
+}
+
+/** The card "Activities" or "Areas": one row per item, or the activities as a tree. */
+export function ItemsCard({
+  result,
+  groupBy,
+  viewMode,
+  onViewModeChange,
+  activities,
+  areas,
+  onOpenHistory,
+}: ItemsCardProps) {
+  const [collapsed, setCollapsed] = useState<ReadonlySet<number>>(() => new Set());
+  const tree = groupBy === 'activity' && viewMode === 'tree';
+  const treeRows = useMemo(
+    () => (tree ? flattenTree(buildActivityTree(result, activities, areas), collapsed) : []),
+    [tree, result, activities, areas, collapsed],
+  );
+  const count = tree ? treeRows.length : result.items.length;
+
+  const toggle = (id: number) =>
+    setCollapsed((current) => {
+      const next = new Set(current);
+      if (next.has(id)) next.delete(id);
+      else next.add(id);
+      return next;
+    });
+
+  const onTreeKey = (event: KeyboardEvent, id: number, hasChildren: boolean) => {
+    if (!hasChildren) return;
+    if (
+      (event.key === 'ArrowLeft' && !collapsed.has(id)) ||
+      (event.key === 'ArrowRight' && collapsed.has(id))
+    ) {
+      event.preventDefault();
+      toggle(id);
+    }
+  };
+
+  return (
+    <Card data-testid="stats-items">
+      <CardHeader className="flex-row items-start justify-between gap-3">
+        <div className="flex flex-col gap-1.5">
+          <CardTitle>{groupBy === 'area' ? 'Areas' : 'Activities'}</CardTitle>
+          <CardDescription data-testid="stats-count">{countLabel(count)}</CardDescription>
+        </div>
+        {groupBy === 'activity' ? <ModeSwitch mode={viewMode} onChange={onViewModeChange} /> : null}
+      </CardHeader>
+      <CardContent>
+        {tree ? (
+          <ul className="flex flex-col gap-0.5" data-slot="stats-tree">
+            {treeRows.map((row) => {
+              const note = treeRowNote(row);
+              return (
+                <li key={row.id} style={{ paddingLeft: row.depth * 12 }}>
+                  <div
+                    role="button"
+                    tabIndex={0}
+                    data-testid="stats-row"
+                    data-item-id={row.id}
+                    data-depth={row.depth}
+                    aria-expanded={row.hasChildren ? !row.collapsed : undefined}
+                    className={rowClasses}
+                    onClick={() =>
+                      onOpenHistory({
+                        type: 'activity',
+                        id: row.id,
+                        name: row.name,
+                        icon: row.icon,
+                        iconColor: row.iconColor,
+                        colors: row.colors,
+                      })
+                    }
+                    onKeyDown={(event) => {
+                      if (event.target !== event.currentTarget) return;
+                      if (event.key === 'Enter' || event.key === ' ') {
+                        event.preventDefault();
+                        event.currentTarget.click();
+                      }
+                      onTreeKey(event, row.id, row.hasChildren);
+                    }}
+                  >
+                    <span className="flex w-full items-center gap-2 text-sm">
+                      {row.hasChildren ? (
+                        <button
+                          type="button"
+                          aria-label={row.collapsed ? `Expand ${row.name}` : `Collapse ${row.name}`}
+                          className="-ml-1 inline-flex size-5 cursor-pointer items-center justify-center rounded text-muted-foreground hover:bg-muted hover:text-foreground"
+                          onClick={(event) => {
+                            event.stopPropagation();
+                            toggle(row.id);
+                          }}
+                        >
+                          {row.collapsed ? (
+                            <ChevronRight className="size-3.5" aria-hidden="true" />
+                          ) : (
+                            <ChevronDown className="size-3.5" aria-hidden="true" />
+                          )}
+                        </button>
+                      ) : (
+                        <span className="-ml-1 size-5 shrink-0" aria-hidden="true" />
+                      )}
+                      <ActivityIcon
+                        icon={row.icon}
+                        color={row.iconColor}
+                        view="statistics"
+                        fallbackColors={row.colors}
+                        size={16}
+                      />
+                      <span className="min-w-0 flex-1 truncate font-medium">{row.name}</span>
+                      {note ? (
+                        <span className="hidden text-xs text-muted-foreground sm:inline">
+                          {note}
+                        </span>
+                      ) : null}
+                      <span data-slot="duration" className="tabular-nums">
+                        {formatDuration(row.totalMinutes)}
+                      </span>
+                      <span className="w-14 text-right text-xs text-muted-foreground tabular-nums">
+                        {formatPercent(row.percentage)}
+                      </span>
+                    </span>
+                    <Bar percentage={row.percentage} colors={row.colors} />
+                  </div>
+                </li>
+              );
+            })}
+          </ul>
+        ) : (
+          <ul className="flex flex-col gap-0.5">
+            {result.items.map((item) => (
+              <FlatRow key={item.id} item={item} groupBy={groupBy} onOpen={onOpenHistory} />
+            ))}
+          </ul>
+        )}
+      </CardContent>
+    </Card>
+  );
+}

@@ -1,0 +1,227 @@
+import { BarChart3, Layers, ListChecks } from 'lucide-react';
+import { useState } from 'react';
+import { useSearchParams } from 'react-router';
+
+import { isOnboardingTour, readTourParams } from '@/components/guided-tour/tour-address';
+import { PageContainer, PageHeader } from '@/components/page-header/page-header';
+import { PeriodNavigator, type PeriodMode } from '@/components/period-navigator';
+import { cn } from '@/components/ui/cn';
+import { useAuth } from '@/core/auth-provider';
+import { formatMonthDay, getWeekStartDay, toDayKey } from '@/core/calendar';
+import { useActivities, useAreas } from '@/core/data-store';
+import { usesAreas, type StatisticsGroupBy, type StatisticsQuery } from '@/core/records';
+
+import { CustomRange } from './custom-range';
+import { DistributionCard } from './distribution-card';
+import { HistoryDialog } from './history-dialog';
+import { ItemsCard, type HistoryTarget } from './items-card';
+import {
+  containsToday,
+  PERIOD_TYPES,
+  readActivityViewMode,
+  readStatisticsAddress,
+  stepDate,
+  writeActivityViewMode,
+  type ActivityViewMode,
+} from './statistics-model';
+import { StatisticsTour } from './statistics-tour';
+import { useStatistics } from './use-statistics';
+
+function GroupSwitch({
+  value,
+  onChange,
+}: {
+  value: StatisticsGroupBy;
+  onChange: (value: StatisticsGroupBy) => void;
+}) {
+  const options = [
+    { value: 'activity' as const, label: 'Activity', Icon: ListChecks },
+    { value: 'area' as const, label: 'Area', Icon: Layers },
+  ];
+  return (
+    <div
+      role="group"
+      aria-label="Group by"
+      className="mx-auto flex w-fit rounded-xl bg-muted p-1"
+      data-testid="group-switch"
+    >
+      {options.map(({ value: option, label, Icon }) => (
+        <button
+          key={option}
+          type="button"
+          aria-pressed={value === option}
+          aria-label={label}
+          onClick={() => onChange(option)}
+          className={cn(
+            'inline-flex h-8 cursor-pointer items-center gap-1.5 rounded-lg px-3 text-sm font-medium text-muted-foreground transition-colors outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
+            value === option && 'bg-background text-foreground shadow-sm',
+          )}
+        >
+          <Icon className="size-4" aria-hidden="true" />
+          <span className="hidden sm:inline">{label}</span>
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function Message({
+  children,
+  tone = 'muted',
+}: {
+  children: React.ReactNode;
+  tone?: 'muted' | 'error';
+}) {
+  return (
+    <div
+      role={tone === 'error' ? 'alert' : 'status'}
+      className={cn(
+        'flex min-h-64 flex-col items-center justify-center gap-2 rounded-2xl border border-dashed p-8 text-center text-sm',
+        tone === 'error' ? 'text-destructive' : 'text-muted-foreground',
+      )}
+    >
+      {children}
+    </div>
+  );
+}
+
+export function StatisticsScreen() {
+  const [searchParams] = useSearchParams();
+  const { user } = useAuth();
+  const withAreas = usesAreas(user);
+  const { activities } = useActivities();
+  const { areas } = useAreas();
+
+  const [initial] = useState(() => readStatisticsAddress(searchParams, new Date()));
+  const [periodType, setPeriodType] = useState(initial.periodType);
+  const [selectedDate, setSelectedDate] = useState(initial.date);
+  const [customStart, setCustomStart] = useState<Date | null>(initial.customStart);
+  const [customEnd, setCustomEnd] = useState<Date | null>(initial.customEnd);
+  const [chosenGroup, setChosenGroup] = useState<StatisticsGroupBy>(initial.groupBy);
+  const [viewMode, setViewMode] = useState<ActivityViewMode>(readActivityViewMode);
+  const [historyTarget, setHistoryTarget] = useState<HistoryTarget | null>(null);
+
+  // Someone who stops using areas is shown activities, and the switch goes.
+  const groupBy: StatisticsGroupBy = withAreas ? chosenGroup : 'activity';
+  const weekStartDay = getWeekStartDay();
+  const custom = periodType === 'custom';
+  const customReady = custom && customStart !== null && customEnd !== null;
+
+  const query: StatisticsQuery | null = custom
+    ? customReady
+      ? {
+          groupBy,
+          periodType,
+          startDate: toDayKey(customStart),
+          endDate: toDayKey(customEnd),
+          weekStartDay,
+        }
+      : null
+    : { groupBy, periodType, date: toDayKey(selectedDate), weekStartDay };
+  const { result, stale, loading, error } = useStatistics(query);
+
+  const now = new Date();
+  const current = containsToday(selectedDate, periodType, now, weekStartDay);
+  const tourParams = readTourParams(searchParams);
+  const showTour = isOnboardingTour(searchParams) && user?.onboarding_completed === false;
+
+  const onViewModeChange = (mode: ActivityViewMode) => {
+    setViewMode(mode);
+    writeActivityViewMode(mode);
+  };
+
+  let content;
+  if (error) {
+    content = <Message tone="error">Failed to load statistics</Message>;
+  } else if (custom && !customReady) {
+    content = <Message>Select start and end dates to view statistics</Message>;
+  } else if (!result) {
+    content = loading ? (
+      <Message>Loading statistics...</Message>
+    ) : (
+      <Message>
+        <BarChart3 className="size-8 opacity-60" aria-hidden="true" />
+        <span className="font-medium text-foreground">No data for this period</span>
+        <span>Track some time to see statistics here</span>
+      </Message>
+    );
+  } else if (result.items.length === 0 && !stale) {
+    content = (
+      <Message>
+        <BarChart3 className="size-8 opacity-60" aria-hidden="true" />
+        <span className="font-medium text-foreground">No data for this period</span>
+        <span>Track some time to see statistics here</span>
+      </Message>
+    );
+  } else {
+    content = (
+      <div className="relative">
+        {stale ? (
+          <p role="status" className="sr-only">
+            Loading statistics...
+          </p>
+        ) : null}
+        <div
+          data-testid="stats-results"
+          data-stale={stale ? 'true' : undefined}
+          aria-busy={loading}
+          className={cn(
+            'grid gap-6 transition-opacity lg:grid-cols-2',
+            loading && 'opacity-60 delay-150',
+          )}
+        >
+          <DistributionCard result={result} now={now} />
+          <ItemsCard
+            result={result}
+            groupBy={groupBy}
+            viewMode={viewMode}
+            onViewModeChange={onViewModeChange}
+            activities={activities}
+            areas={areas}
+            onOpenHistory={setHistoryTarget}
+          />
+        </div>
+      </div>
+    );
+  }
+
+  const customLabel =
+    customStart && customEnd
+      ? `${formatMonthDay(customStart)} — ${formatMonthDay(customEnd)}`
+      : 'Custom range';
+
+  return (
+    <PageContainer>
+      <PageHeader
+        title="Statistics"
+        description="View time tracking statistics by activity or area"
+      />
+      <div className="flex flex-col gap-2">
+        {withAreas ? <GroupSwitch value={groupBy} onChange={setChosenGroup} /> : null}
+        <PeriodNavigator
+          selectedDate={selectedDate}
+          viewMode={periodType}
+          availableModes={PERIOD_TYPES}
+          onViewModeChange={(mode: PeriodMode) => setPeriodType(mode)}
+          onPrevious={() => setSelectedDate((date) => stepDate(date, periodType, -1))}
+          onNext={() => setSelectedDate((date) => stepDate(date, periodType, 1))}
+          onToday={() => setSelectedDate(new Date())}
+          isNextDisabled={current}
+          isTodayDisabled={custom || current}
+          customDateLabel={customLabel}
+        />
+        {custom ? (
+          <CustomRange
+            start={customStart}
+            end={customEnd}
+            onStartChange={setCustomStart}
+            onEndChange={setCustomEnd}
+          />
+        ) : null}
+      </div>
+      {content}
+      <HistoryDialog target={historyTarget} onClose={() => setHistoryTarget(null)} />
+      {showTour ? <StatisticsTour params={tourParams} /> : null}
+    </PageContainer>
+  );
+}
