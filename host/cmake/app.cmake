@@ -18,6 +18,7 @@ add_library(velmora_app STATIC
   src/app/capability.cpp
   src/app/commands.cpp
   src/app/event_hub.cpp
+  src/app/main_window.cpp
   src/app/oauth_request.cpp
   src/app/oauth_server.cpp
   src/app/sign_in_window.cpp
@@ -99,7 +100,7 @@ if(VELMORA_BUILD_TESTS)
     velmora_add_fuzzer(NAME bridge_message
       SOURCES fuzz/bridge_message_fuzz.cpp src/app/absolute_url.cpp src/app/bridge.cpp
               src/app/capability.cpp src/app/commands.cpp src/app/event_hub.cpp
-              src/app/oauth_request.cpp src/app/oauth_server.cpp src/app/sign_in_window.cpp
+              src/app/main_window.cpp src/app/oauth_request.cpp src/app/oauth_server.cpp src/app/sign_in_window.cpp
               src/app/worker_pool.cpp src/platform/posix/url_launcher.cpp
       LIBS -luriparser)
   endif()

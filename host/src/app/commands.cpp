@@ -97,21 +97,22 @@ Status register_host_commands(CommandTable& table) {
   auto wait = [](const Json&, const std::shared_ptr<CommandContext>& context, CommandReply reply) {
     auto state = context->state->get<OAuthState>();
     if (!state) return reply(fail("the sign-in state is not registered"));
-    std::optional<UniqueFd> listener = state->take_listener();
+    std::shared_ptr<OAuthListener> listener = state->take_listener();
     if (!listener) return reply(fail(std::string(kNoOAuthServer)));
-    auto port = local_port(listener->get());
-    if (!port) return reply(Error{port.error()});
-    // Accepting has no time-out, so it gets a thread of the blocking pool and the
-    // asynchronous worker is free again at once.
-    auto owned = std::make_shared<UniqueFd>(std::move(*listener));
-    context->blocking_pool.submit([owned, port = port.value(), reply] {
+    // The wait can last minutes, so it gets a thread of the blocking pool and the asynchronous
+    // worker is free again at once.
+    context->blocking_pool.submit([state, listener, reply] {
+      CommandResult result = fail("");
       try {
-        auto callback = receive_oauth_callback(std::move(*owned), port);
-        if (!callback) return reply(Error{callback.error()});
-        reply(callback.value().to_json());
+        auto callback = receive_oauth_callback(listener);
+        result = callback ? CommandResult(callback.value().to_json())
+                          : CommandResult(Error{callback.error()});
       } catch (...) {
-        reply(fail("the sign-in receiver failed: " + failure_text(std::current_exception())));
+        result = fail("the sign-in receiver failed: " + failure_text(std::current_exception()));
       }
+      listener->cancel();
+      state->finished(listener);
+      reply(std::move(result));
     });
   };
 
@@ -120,6 +121,9 @@ Status register_host_commands(CommandTable& table) {
     auto url = args.find("url");
     if (url == args.end() || !url->is_string()) {
       return reply(fail("missing argument \"url\" (a string)"));
+    }
+    if (Status allowed = check_external_url(url->get<std::string>()); !allowed) {
+      return reply(Error{allowed.error()});
     }
     context->blocking_pool.submit([url = url->get<std::string>(), reply] {
       Status opened = platform::open_with_default_handler(url);
@@ -139,7 +143,11 @@ Status register_host_commands(CommandTable& table) {
       }
       *field = it->get<std::string>();
     }
-    if (Status url = check_absolute_url(request.url); !url) return reply(Error{url.error()});
+    if (Status url = check_sign_in_page_url(request.url); !url) return reply(Error{url.error()});
+    // Every address begins with an empty prefix: the window would end on its first page.
+    if (request.redirect_prefix.empty()) {
+      return reply(fail("the redirect prefix is empty: it must name where the sign-in ends"));
+    }
     // Windows belong to the event loop.
     context->loop->dispatch([context, request = std::move(request), reply] {
       Status opened = open_sign_in_window(context->platform, context->events, request);

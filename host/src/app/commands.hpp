@@ -86,10 +86,12 @@ class CommandTable {
 //  - "start_oauth_server" (no arguments): opens the loopback sign-in listener; answers its port.
 //  - "wait_for_oauth_callback" (no arguments): takes that listener and answers the browser's
 //    redirect as {"code", "redirect_uri", "state"}; the wait runs on the blocking pool.
-//  - "open_url" ({"url"}): hands the address to the default browser; null. The launcher is
-//    waited for on the blocking pool, so a slow launcher never holds up the event loop.
+//  - "open_url" ({"url"}): hands an http, https or mailto address to the default browser or
+//    mail program; null once the launcher has started. Launched from the blocking pool, so a
+//    slow launcher never holds up the event loop.
 //  - "open_oauth_webview" ({"url", "redirectPrefix", "label", "title"}): opens the sign-in
-//    window; null once it exists.
+//    window on an https page (or http on this computer); null once it exists. Closing it
+//    before the sign-in ends emits "oauth-webview-closed".
 // The first runs synchronously, the others asynchronously.
 Status register_host_commands(CommandTable& table);
 

@@ -13,6 +13,9 @@
 namespace velmora {
 
 inline constexpr std::string_view kOAuthCallbackEvent = "oauth-webview-callback";
+// Emitted with the window's label when the person closes the sign-in window before the sign-in
+// has ended, so that the page can give up on it.
+inline constexpr std::string_view kOAuthWindowClosedEvent = "oauth-webview-closed";
 inline constexpr int kSignInWindowWidth = 500;
 inline constexpr int kSignInWindowHeight = 700;
 
@@ -31,14 +34,16 @@ bool matches_redirect_prefix(std::string_view url, std::string_view prefix);
 // Event-loop thread. The watcher of a sign-in window: a navigation that matches the prefix is
 // emitted as kOAuthCallbackEvent (the whole URL as payload) to every subscriber, the window
 // labelled label is asked to close, and the navigation is refused; any other navigation is
-// allowed.
+// allowed. Sets *ended once it has reported the redirect.
 platform::NavigationWatcher make_sign_in_watcher(platform::Platform& platform,
                                                  std::shared_ptr<EventHub> events,
-                                                 std::string redirect_prefix, std::string label);
+                                                 std::string redirect_prefix, std::string label,
+                                                 std::shared_ptr<bool> ended);
 
 // Event-loop thread. Creates the window (500 x 700, the platform's defaults otherwise, no page
-// bridge) and returns once it exists; it then loads the page on its own. Fails with the
-// platform's text, for instance while a window with the same label is open.
+// bridge) and returns once it exists; it then loads the page on its own. If it goes before the
+// redirect has been reported, kOAuthWindowClosedEvent is emitted. Fails with the platform's
+// text, for instance while a window with the same label is open.
 Status open_sign_in_window(platform::Platform& platform, std::shared_ptr<EventHub> events,
                            const SignInWindowRequest& request);
 

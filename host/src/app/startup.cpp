@@ -1,7 +1,9 @@
 #include "app/startup.hpp"
 
 #include <exception>
+#include <iostream>
 
+#include "app/main_window.hpp"
 #include "app/oauth_state.hpp"
 #include "app/tray_menu.hpp"
 
@@ -41,10 +43,31 @@ App::~App() {
   command_context_->shut_down();
 }
 
+std::vector<std::string> App::app_bases() const {
+  std::vector<std::string> bases;
+  for (std::string_view base : {context_.origin, context_.dev_url}) {
+    if (base.empty()) continue;
+    std::string text(base);
+    if (text.back() != '/') text += '/';
+    bases.push_back(std::move(text));
+  }
+  return bases;
+}
+
 Status App::open_manifest_windows() {
+  // The launcher may take a while, so it runs on the blocking pool; the page is not waiting
+  // for it, so a failure can only be logged.
+  auto open_outside = [context = command_context_](std::string url) {
+    context->blocking_pool.submit([url = std::move(url)] {
+      if (Status opened = platform::open_with_default_handler(url); !opened) {
+        std::cerr << "velmora: cannot open a link in the browser: " << opened.error() << std::endl;
+      }
+    });
+  };
   for (const WindowSettings& settings : context_.windows) {
     if (!settings.create) continue;
-    platform::WindowRequest request{settings, window_url(context_, settings), nullptr,
+    platform::WindowRequest request{settings, window_url(context_, settings),
+                                    make_main_window_watcher(app_bases(), open_outside),
                                     /*bridge=*/true};
     auto window = platform_.create_window(request);
     if (!window) {

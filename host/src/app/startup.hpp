@@ -78,6 +78,8 @@ class App {
 
  private:
   Status open_manifest_windows();
+  // What the app's pages start with: the app origin and the development server, if any.
+  std::vector<std::string> app_bases() const;
 
   platform::Platform& platform_;
   const AppContext& context_;

@@ -9,6 +9,7 @@
 // reaches it through Platform::dispatch().
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,9 +79,18 @@ class Window {
   virtual void deliver_event(std::string_view message_json) = 0;
 };
 
-// Asked with the target URL before the window's webview starts any navigation (link, form,
-// script or server redirect). Returning false refuses it. Runs on the event-loop thread.
-using NavigationWatcher = std::function<bool(std::string_view url)>;
+// A navigation a window's webview is about to start (link, form, script, server redirect, a
+// dropped file or link, or a request for a new window).
+struct Navigation {
+  std::string_view url;
+  // The person asked for it by clicking a link (or something that opens a new window); not a
+  // drop, a script of its own accord or a redirect.
+  bool user_opened = false;
+};
+
+// Asked before the window's webview starts any navigation. Returning false refuses it. Runs on
+// the event-loop thread.
+using NavigationWatcher = std::function<bool(const Navigation& navigation)>;
 
 struct WindowRequest {
   // The string views only need to live for the create_window() call; the platform copies what
@@ -92,6 +102,9 @@ struct WindowRequest {
   // channel). Even then only documents of the app origin see it; windows showing remote pages
   // get none at all.
   bool bridge = false;
+  // Optional. Runs on the event-loop thread once the window has gone, whoever closed it (not
+  // when the platform itself shuts down).
+  std::function<void()> on_closed;
 };
 
 // Opaque tray pieces; created by the platform so that each step can fail on its own.
@@ -165,10 +178,16 @@ class Platform {
                                                     MenuHandler handler) = 0;
 };
 
+// How long open_with_default_handler waits for the launcher to finish before it lets it run on.
+inline constexpr std::chrono::milliseconds kLauncherGrace{1500};
+
 // Any thread. Hands the address to the desktop's default handler for it (for a web address, the
-// default browser) and returns once the launcher has finished, not when the browser is done;
-// it blocks for that long, so the event loop never calls it. The address travels as a single
-// argument, never through a shell. Fails with the launcher's failure text.
-Status open_with_default_handler(std::string_view url);
+// default browser). Returns when the launcher has finished, or once it has run for grace: some
+// desktops' launchers run the browser in the foreground and only finish when it closes, and
+// the page must not wait for that. A failure the launcher reports within grace is returned as
+// its text. It blocks for up to grace, so the event loop never calls it. The address travels as
+// a single argument, never through a shell.
+Status open_with_default_handler(std::string_view url,
+                                 std::chrono::milliseconds grace = kLauncherGrace);
 
 }  // namespace velmora::platform

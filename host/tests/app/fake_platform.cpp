@@ -42,9 +42,11 @@ void FakePlatform::user_closes(std::string_view label) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return;
   std::string name = it->first;
+  std::function<void()> on_closed = std::move(it->second->on_closed);
   windows_.erase(it);
   note("closed " + name);
   if (closed_handler_) closed_handler_(name);
+  if (on_closed) on_closed();
 }
 
 FakeWindow* FakePlatform::add_window(std::string label) {
@@ -133,6 +135,7 @@ Result<platform::Window*> FakePlatform::create_window(const platform::WindowRequ
   window->centered = request.settings.center;
   window->bridge = request.bridge;
   window->watcher = request.watcher;
+  window->on_closed = request.on_closed;
   FakeWindow* raw = window.get();
   windows_.emplace(label, std::move(window));
   return static_cast<platform::Window*>(raw);

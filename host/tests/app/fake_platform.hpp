@@ -49,6 +49,7 @@ class FakeWindow : public platform::Window {
   bool centered = false;
   bool bridge = false;
   platform::NavigationWatcher watcher;
+  std::function<void()> on_closed;
   // Event messages handed to the page, in order.
   std::vector<std::string> delivered;
 

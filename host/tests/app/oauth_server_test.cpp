@@ -9,6 +9,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "app/commands.hpp"
@@ -136,6 +138,7 @@ TEST_P(Redirect, IsAnsweredAndReportedToThePage) {
   EXPECT_EQ(outcome.text, expected);
   EXPECT_EQ(outcome.response, GetParam().response);
   EXPECT_FALSE(receiver.state->has_listener());
+  EXPECT_FALSE(receiver.state->serving());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,43 +177,141 @@ INSTANTIATE_TEST_SUITE_P(
                      "{\"code\":\"ab\xEF\xBF\xBD\xEF\xBF\xBD\",\"redirect_uri\":\"http://"
                      "localhost:PORT\",\"state\":\"\xC3\xA9t\xC3\xA9\"}",
                      kSuccess},
-        RedirectCase{"stray_request_without_parameters",
-                     "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n", false,
-                     "No authorization code in callback", ""},
-        RedirectCase{"no_request_line", "\r\n\r\n", false, "No authorization code in callback", ""},
-        RedirectCase{"binary_garbage", std::string("\x00\x01\x02\xFF\x80?code=\n", 13), false,
-                     "No authorization code in callback", ""}),
+        RedirectCase{"plain_code", redirect("code=abc&state=s"), true,
+                     R"({"code":"abc","redirect_uri":"http://localhost:PORT","state":"s"})",
+                     kSuccess}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OAuthReceiver, AnEmptyConnectionUsesUpTheListener) {
+// What comes first on the port before the browser's real redirect: it must neither answer the
+// wait nor hold it up.
+struct StrayCase {
+  const char* name;
+  std::function<UniqueFd(std::uint16_t port)> before;  // the stray connection, kept open
+};
+
+class StrayFirst : public ::testing::TestWithParam<StrayCase> {};
+
+TEST_P(StrayFirst, TheRedirectBehindItIsStillAnswered) {
   Receiver receiver;
   const std::uint16_t port = receiver.start_on_any_port();
-  Outcome outcome = receiver.wait([port] {
-    UniqueFd fd = connect_to(port);
-    return std::string();  // hangs up without a byte
+  UniqueFd stray;
+  Outcome outcome = receiver.wait([&] {
+    stray = GetParam().before(port);
+    return browser_sending(port, redirect("code=real&state=s"))();
   });
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.text, "No authorization code in callback");
-  EXPECT_FALSE(receiver.state->has_listener());
+  EXPECT_TRUE(outcome.ok) << outcome.text;
+  EXPECT_EQ(outcome.text, R"({"code":"real","redirect_uri":"http://localhost:)" +
+                              std::to_string(port) + R"(","state":"s"})");
+  EXPECT_EQ(outcome.response, kSuccess);
+  // The stray got no answer and is closed now that the wait is over.
+  EXPECT_EQ(read_to_end(stray.get()), "");
 }
+
+UniqueFd sending(std::uint16_t port, std::string bytes) {
+  UniqueFd fd = connect_to(port);
+  ::send(fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connections, StrayFirst,
+    ::testing::Values(
+        // A browser's speculative connection that has not sent anything (yet).
+        StrayCase{"idle", [](std::uint16_t port) { return connect_to(port); }},
+        StrayCase{"favicon",
+                  [](std::uint16_t port) {
+                    return sending(port, "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n");
+                  }},
+        StrayCase{"no_request_line", [](std::uint16_t port) { return sending(port, "\r\n\r\n"); }},
+        StrayCase{"binary_garbage",
+                  [](std::uint16_t port) {
+                    return sending(port, std::string("\x00\x01\x02\xFF\x80?code=\n", 13));
+                  }},
+        // The parameters lie past what one read takes in.
+        StrayCase{"request_line_longer_than_the_buffer",
+                  [](std::uint16_t port) {
+                    return sending(port, "GET /?pad=" + std::string(8200, 'x') +
+                                             "&code=late HTTP/1.1\r\n\r\n");
+                  }},
+        // Closed without a byte.
+        StrayCase{"hung_up",
+                  [](std::uint16_t port) {
+                    connect_to(port);
+                    return connect_to(port);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OAuthReceiver, ReadsOnlyTheFirst8192Bytes) {
   Receiver receiver;
   const std::uint16_t port = receiver.start_on_any_port();
-  // The parameters are in the request line, long headers follow: the code is found. A request
-  // whose line itself runs past the buffer loses what lies beyond.
+  // The parameters are in the request line, long headers follow: the code is found.
   std::string request = redirect("code=early") + "X-Padding: " + std::string(20000, 'p') + "\r\n";
   Outcome outcome = receiver.wait(browser_sending(port, request));
   EXPECT_TRUE(outcome.ok) << outcome.text;
   EXPECT_EQ(outcome.text, R"({"code":"early","redirect_uri":"http://localhost:)" +
                               std::to_string(port) + R"(","state":null})");
+}
 
-  Receiver another;
-  const std::uint16_t again = another.start_on_any_port();
-  std::string cut = "GET /?pad=" + std::string(8200, 'x') + "&code=late HTTP/1.1\r\n\r\n";
-  outcome = another.wait(browser_sending(again, cut));
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.text, "No authorization code in callback");
+// The receiver on its own thread with limits short enough for a test.
+struct DirectWait {
+  OAuthState state;
+  std::shared_ptr<OAuthListener> listener;
+  std::future<Result<OAuthCallback>> result;
+
+  explicit DirectWait(ReceiverLimits limits) {
+    auto port = start_oauth_server(state, 0);
+    EXPECT_TRUE(port) << port.error();
+    listener = state.take_listener();
+    result = std::async(std::launch::async, [listener = listener, limits] {
+      return receive_oauth_callback(listener, limits);
+    });
+  }
+  std::uint16_t port() const { return listener->port(); }
+  std::string outcome() {
+    if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the wait did not end";
+      listener->cancel();
+    }
+    auto answer = result.get();
+    return answer ? answer.value().to_json().dump() : answer.error();
+  }
+};
+
+TEST(OAuthReceiver, ASilentConnectionIsClosedAfterTheReadLimitAndTheWaitGoesOn) {
+  DirectWait wait({.wait = std::chrono::seconds(30), .read = std::chrono::milliseconds(200)});
+  UniqueFd silent = connect_to(wait.port());
+  // The receiver hangs up on it without an answer (read_to_end stops at that end of file).
+  EXPECT_EQ(read_to_end(silent.get()), "");
+  EXPECT_EQ(wait.result.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+  // A slow sender whose first segment carries no parameters is a stray as well.
+  UniqueFd slow = sending(wait.port(), "GET /?co");
+  EXPECT_EQ(read_to_end(slow.get()), "");
+  ::send(slow.get(), "de=x HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL);
+
+  EXPECT_EQ(browser_sending(wait.port(), redirect("code=after"))(), kSuccess);
+  EXPECT_EQ(wait.outcome(), R"({"code":"after","redirect_uri":"http://localhost:)" +
+                                std::to_string(wait.port()) + R"(","state":null})");
+}
+
+TEST(OAuthReceiver, AWaitThatNobodyAnswersEndsAfterTheWaitLimit) {
+  DirectWait wait({.wait = std::chrono::milliseconds(300), .read = std::chrono::seconds(5)});
+  UniqueFd idle = connect_to(wait.port());
+  EXPECT_EQ(wait.outcome(), kSignInTimedOut);
+  EXPECT_EQ(read_to_end(idle.get()), "");
+  // The port is free for the next attempt.
+  EXPECT_TRUE(start_oauth_server(wait.state, wait.port()));
+}
+
+TEST(OAuthReceiver, ManyConnectionsAtOnceDoNotCrowdOutTheRedirect) {
+  DirectWait wait(
+      {.wait = std::chrono::seconds(30), .read = std::chrono::seconds(10), .connections = 8});
+  std::vector<UniqueFd> crowd;
+  for (int i = 0; i < 100; ++i) crowd.push_back(connect_to(wait.port()));
+  for (int i = 0; i < 20; ++i) crowd.push_back(sending(wait.port(), std::string(9000, 'g')));
+  EXPECT_EQ(browser_sending(wait.port(), redirect("code=through"))(), kSuccess);
+  EXPECT_EQ(wait.outcome(), R"({"code":"through","redirect_uri":"http://localhost:)" +
+                                std::to_string(wait.port()) + R"(","state":null})");
 }
 
 TEST(OAuthReceiver, WaitingWithoutAStartFailsAtOnce) {
@@ -220,16 +321,51 @@ TEST(OAuthReceiver, WaitingWithoutAStartFailsAtOnce) {
   EXPECT_EQ(outcome.text, "No OAuth server running");
 }
 
-TEST(OAuthReceiver, ASecondStartFailsWhileTheFirstHoldsThePort) {
+TEST(OAuthReceiver, ASecondStartReplacesAListenerNobodyWaitedFor) {
   Receiver receiver;
   const std::uint16_t port = receiver.start_on_any_port();
   auto second = start_oauth_server(*receiver.state, port);
-  ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), "Failed to bind OAuth server on port " + std::to_string(port) +
-                                ": Address already in use");
-  // The first listener is still the one in the slot, and still serves the redirect.
-  Outcome outcome = receiver.wait(browser_sending(port, redirect("code=first")));
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second.value(), port);
+  Outcome outcome = receiver.wait(browser_sending(port, redirect("code=second")));
   EXPECT_TRUE(outcome.ok) << outcome.text;
+}
+
+TEST(OAuthReceiver, ASecondStartEndsAPendingWaitAndOnlyTheNewWaitGetsTheRedirect) {
+  Receiver receiver;
+  const std::uint16_t port = receiver.start_on_any_port();
+  std::vector<std::string> answers;
+  std::thread browser;
+  std::function<void()> retry;
+  receiver.platform.run([&] {
+    auto record = [&](CommandResult result) {
+      answers.push_back(result.ok() ? result.value().dump() : result.error());
+    };
+    receiver.table.invoke("wait_for_oauth_callback", Json::object(), receiver.context,
+                          [&, record](CommandResult result) {
+                            record(std::move(result));
+                            // The abandoned wait has ended; now the new attempt waits too.
+                            receiver.table.invoke("wait_for_oauth_callback", Json::object(),
+                                                  receiver.context, [&, record](CommandResult r) {
+                                                    record(std::move(r));
+                                                    receiver.platform.quit(0);
+                                                  });
+                            browser = std::thread(browser_sending(port, redirect("code=new")));
+                          });
+    // The person gives up on the browser tab and tries again once the first wait is serving.
+    retry = [&] {
+      if (!receiver.state->serving()) return receiver.platform.dispatch(retry);
+      auto again = start_oauth_server(*receiver.state, port);
+      answers.push_back(again ? "started" : again.error());
+    };
+    receiver.platform.dispatch(retry);
+  });
+  if (browser.joinable()) browser.join();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0], "started");
+  EXPECT_EQ(answers[1], kSignInReplaced);
+  EXPECT_EQ(answers[2], R"({"code":"new","redirect_uri":"http://localhost:)" +
+                            std::to_string(port) + R"(","state":null})");
 }
 
 TEST(OAuthReceiver, ASecondWaitDoesNotDisturbTheFirst) {
@@ -284,11 +420,11 @@ TEST(OAuthReceiver, TheCommandListensOnTheFixedLoopbackPort) {
   });
   ASSERT_TRUE(started) << started.error();
   EXPECT_EQ(started.value(), Json(21849));
-  std::optional<UniqueFd> listener = receiver.state->take_listener();
+  std::shared_ptr<OAuthListener> listener = receiver.state->take_listener();
   ASSERT_TRUE(listener);
   sockaddr_in address{};
   socklen_t length = sizeof address;
-  ASSERT_EQ(::getsockname(listener->get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(::getsockname(listener->poll_fd(), reinterpret_cast<sockaddr*>(&address), &length), 0);
   EXPECT_EQ(ntohs(address.sin_port), 21849);
   EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
 }

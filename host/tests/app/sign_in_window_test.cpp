@@ -83,11 +83,14 @@ TEST(SignInWindow, TheLabelStaysTakenUntilTheWindowCloses) {
   EXPECT_TRUE(harness.open_apple("https://appleid.example/other"));
 }
 
-TEST(SignInWindow, RefusesAddressesThatAreNotAbsoluteWithoutOpeningAnything) {
+TEST(SignInWindow, RefusesAddressesItMustNotLoadWithoutOpeningAnything) {
   struct Case {
     std::string url;
     std::string error;
   };
+  const std::string only_https =
+      " was not opened: the sign-in window loads only https addresses, or http ones on this "
+      "computer";
   Harness harness;
   for (const Case& c : std::initializer_list<Case>{
            {"", "the address is empty"},
@@ -101,12 +104,38 @@ TEST(SignInWindow, RefusesAddressesThatAreNotAbsoluteWithoutOpeningAnything) {
             "\"https://apple id.example/\" is not a valid URL: unexpected character at position "
             "14"},
            {"ht tp://x/", "\"ht tp://x/\" is not a valid URL: unexpected character at position 3"},
+           {"https://appleid.example/\r\nx", "the address contains a control character"},
+           {std::string("https://appleid.example/\0x", 26),
+            "the address contains a control character"},
+           {"http://appleid.example/auth", "\"http://appleid.example/auth\"" + only_https},
+           {"http://localhost.attacker.test/", "\"http://localhost.attacker.test/\"" + only_https},
+           {"file:///etc/passwd", "\"file:///etc/passwd\"" + only_https},
+           {"javascript:alert(1)", "\"javascript:alert(1)\"" + only_https},
+           {"velmora://localhost/index.html", "\"velmora://localhost/index.html\"" + only_https},
+           {"data:text/html,%3Cp%3E", "\"data:text/html,%3Cp%3E\"" + only_https},
        }) {
     CommandResult opened = harness.open_apple(c.url);
     ASSERT_FALSE(opened) << c.url;
     EXPECT_EQ(opened.error(), c.error);
   }
+  CommandResult no_prefix = harness.open({{"url", kAppleAuth},
+                                          {"redirectPrefix", ""},
+                                          {"label", "apple-auth"},
+                                          {"title", "Sign in with Apple"}});
+  ASSERT_FALSE(no_prefix);
+  EXPECT_EQ(no_prefix.error(), "the redirect prefix is empty: it must name where the sign-in ends");
   EXPECT_THAT(harness.platform.log(), Not(Contains("window apple-auth")));
+}
+
+TEST(SignInWindow, LoadsHttpsAndPlainHttpOnlyOnThisComputer) {
+  for (std::string url :
+       {"https://appleid.example/auth", "HTTPS://appleid.example/",
+        "http://127.0.0.1:8787/dev-identity/apple/authorize?x=1", "http://127.1.2.3/",
+        "http://localhost:8787/", "http://LOCALHOST/", "http://[::1]:8787/"}) {
+    Harness harness;
+    CommandResult opened = harness.open_apple(url);
+    EXPECT_TRUE(opened) << url << ": " << opened.error();
+  }
 }
 
 TEST(SignInWindow, NamesAMissingArgument) {
@@ -127,13 +156,13 @@ TEST(SignInWindow, TheRedirectIsReportedToEveryListenerAndNeverLoaded) {
   ASSERT_TRUE(watch);
 
   // The provider's own pages load normally.
-  EXPECT_TRUE(watch(kAppleAuth));
-  EXPECT_TRUE(watch("https://appleid.example/auth/signin?lang=en"));
-  EXPECT_TRUE(watch("HTTPS://velmora.example/"));  // the comparison is case-sensitive
+  EXPECT_TRUE(watch({kAppleAuth}));
+  EXPECT_TRUE(watch({"https://appleid.example/auth/signin?lang=en"}));
+  EXPECT_TRUE(watch({"HTTPS://velmora.example/"}));  // the comparison is case-sensitive
   EXPECT_TRUE(harness.main->delivered.empty());
 
   const std::string redirect = "https://velmora.example/?code=c.0-1&state=xyz";
-  EXPECT_FALSE(watch(redirect));
+  EXPECT_FALSE(watch({redirect}));
   ASSERT_EQ(harness.main->delivered.size(), 1u);
   EXPECT_EQ(Json::parse(harness.main->delivered[0])["payload"], redirect);
   EXPECT_EQ(Json::parse(harness.main->delivered[0])["event"], "oauth-webview-callback");
@@ -143,6 +172,28 @@ TEST(SignInWindow, TheRedirectIsReportedToEveryListenerAndNeverLoaded) {
   harness.settle();
   EXPECT_EQ(harness.platform.window("apple-auth"), nullptr);
   EXPECT_NE(harness.platform.window("main"), nullptr);
+}
+
+TEST(SignInWindow, ClosingItBeforeTheRedirectIsReportedOnce) {
+  Harness harness;
+  EventHub& events = *harness.context->events;
+  ASSERT_TRUE(events.listen("main", "oauth-webview-closed", 5));
+  ASSERT_TRUE(harness.open_apple());
+  EXPECT_TRUE(harness.platform.window("apple-auth")->watcher({"https://appleid.example/step"}));
+  harness.platform.user_closes("apple-auth");
+  ASSERT_EQ(harness.main->delivered.size(), 1u);
+  const Json message = Json::parse(harness.main->delivered[0]);
+  EXPECT_EQ(message["event"], "oauth-webview-closed");
+  EXPECT_EQ(message["payload"], "apple-auth");
+
+  // A window that closes because the redirect came reports the redirect alone.
+  ASSERT_TRUE(events.listen("main", "oauth-webview-callback", 6));
+  ASSERT_TRUE(harness.open_apple());
+  EXPECT_FALSE(harness.platform.window("apple-auth")->watcher({"https://velmora.example/?code=1"}));
+  harness.settle();
+  EXPECT_EQ(harness.platform.window("apple-auth"), nullptr);
+  ASSERT_EQ(harness.main->delivered.size(), 2u);
+  EXPECT_EQ(Json::parse(harness.main->delivered[1])["event"], "oauth-webview-callback");
 }
 
 TEST(SignInWindow, ThePrefixIsText) {

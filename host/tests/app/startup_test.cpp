@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/main_window.hpp"
 #include "app/oauth_state.hpp"
 #include "fake_platform.hpp"
 #include "platform/sized_thread.hpp"
@@ -261,6 +262,50 @@ TEST(Startup, TheMainWindowsPagesReachTheHostThroughTheBridge) {
   EXPECT_THAT(replies, ElementsAre(R"({"ok":true,"value":1})",
                                    R"({"error":"No OAuth server running","ok":false})"));
   EXPECT_THAT(subscriptions, ElementsAre(1u, 0u));
+}
+
+TEST(Startup, TheMainWindowKeepsToTheAppsPages) {
+  Harness harness;
+  bool stays = false;
+  bool drop_refused = false;
+  harness.platform.while_running = [&](FakePlatform& platform) {
+    const platform::NavigationWatcher& watch = platform.window("main")->watcher;
+    stays = watch && watch({"velmora://localhost/track"});
+    drop_refused = watch && !watch({"file:///home/ada/notes.txt"});
+    platform.quit(0);
+  };
+  EXPECT_EQ(harness.start(), 0);
+  EXPECT_TRUE(stays);
+  EXPECT_TRUE(drop_refused);
+}
+
+TEST(MainWindowNavigation, LoadsTheAppOpensClickedLinksOutsideAndRefusesTheRest) {
+  using enum MainWindowNavigation;
+  struct Case {
+    std::string url;
+    bool user_opened;
+    MainWindowNavigation expected;
+  };
+  const std::vector<std::string> bases{"velmora://localhost/", "http://localhost:3002/"};
+  for (const Case& c : std::initializer_list<Case>{
+           {"velmora://localhost/", false, load},
+           {"velmora://localhost/history?date=2026-12-01", true, load},
+           {"http://localhost:3002/track", false, load},
+           {"about:blank", false, load},
+           {"https://velmora.example/privacy", true, open_outside},
+           {"mailto:support@velmora.example", true, open_outside},
+           // The dropped file, the dropped link, a script leaving the app.
+           {"file:///home/ada/notes.txt", false, refuse},
+           {"https://velmora.example/privacy", false, refuse},
+           // A click on an address no browser should be handed.
+           {"file:///etc/passwd", true, refuse},
+           {"javascript:alert(1)", true, refuse},
+           {"velmora://localhost.attacker.test/", true, refuse},
+           {"http://localhost:30020/", false, refuse},
+       }) {
+    EXPECT_EQ(decide_main_window_navigation({c.url, c.user_opened}, bases), c.expected)
+        << c.url << (c.user_opened ? " (clicked)" : "");
+  }
 }
 
 TEST(WindowUrl, PointsAtTheOriginOrTheDevelopmentServer) {

@@ -115,7 +115,51 @@ TEST_F(Launcher, TheOpenUrlCommandAnswersNullOnceTheLauncherIsDone) {
   EXPECT_EQ(call({{"url", "https://accounts.example/"}}).error(),
             "xdg-open could not open the address: the program that opens such addresses failed");
   EXPECT_EQ(call(Json::object()).error(), "missing argument \"url\" (a string)");
+
+  // Only the web and mail: other schemes could start any program the desktop has for them.
+  exit_with(0);
+  std::filesystem::remove(dir_ + "/args");
+  const std::string refused =
+      " was not opened: only http, https and mailto addresses open in "
+      "another program";
+  struct Case {
+    std::string url;
+    std::string error;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"file:///etc/passwd", "\"file:///etc/passwd\"" + refused},
+           {"javascript:alert(1)", "\"javascript:alert(1)\"" + refused},
+           {"velmora://localhost/track", "\"velmora://localhost/track\"" + refused},
+           {"ftp://files.example/x", "\"ftp://files.example/x\"" + refused},
+           {"smb://share/x", "\"smb://share/x\"" + refused},
+           {"/relative",
+            "\"/relative\" is not an absolute URL: it has no scheme such as \"https:\""},
+           {"https://", "\"https://\" is not a valid URL: no host"},
+           {"https://example.test/\n--help", "the address contains a control character"},
+           {"https://example.test/\x1b[2J", "the address contains a control character"},
+           {"", "the address is empty"},
+       }) {
+    EXPECT_EQ(call({{"url", c.url}}).error(), c.error) << c.url;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/args")) << "the launcher ran for a refused address";
+
+  for (std::string url : {"mailto:support@velmora.example?subject=Hi", "HTTP://example.test/",
+                          "https://example.test/a?b=c#d"}) {
+    CommandResult opened = call({{"url", url}});
+    EXPECT_TRUE(opened) << url << ": " << opened.error();
+    EXPECT_EQ(recorded_args(), url + "\n--\n");
+  }
   context->shut_down();
+}
+
+TEST_F(Launcher, ALauncherThatKeepsRunningDoesNotHoldUpTheCaller) {
+  // Some desktops' launchers run the browser in the foreground until it closes.
+  std::ofstream(dir_ + "/xdg-open")
+      << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << dir_ << "/args\"\nexec sleep 30\n";
+  Status opened =
+      platform::open_with_default_handler("https://example.test/", std::chrono::milliseconds(200));
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(recorded_args(), "https://example.test/");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ class GtkAppWindow final : public Window {
   void deliver_event(std::string_view message_json) override;
 
   WebKitWebView* web_view() const { return web_view_; }
+  const std::function<void()>& on_closed() const { return on_closed_; }
   // Destroys the native window without reporting it (the platform is shutting down).
   void destroy_quietly();
 
@@ -49,6 +50,7 @@ class GtkAppWindow final : public Window {
   GtkPlatform& owner_;
   std::string label_;
   NavigationWatcher watcher_;
+  std::function<void()> on_closed_;
   bool bridge_ = false;
   WebKitUserContentManager* content_ = nullptr;
   GtkWidget* window_ = nullptr;

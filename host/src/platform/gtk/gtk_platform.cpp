@@ -257,6 +257,7 @@ void GtkPlatform::window_destroyed(const std::string& label) {
   std::unique_ptr<GtkAppWindow> gone = std::move(it->second);
   windows_.erase(it);
   if (closed_handler_) closed_handler_(label);
+  if (gone->on_closed()) gone->on_closed()();
   dispatch([gone = std::shared_ptr<GtkAppWindow>(std::move(gone))] {});
 }
 

@@ -62,7 +62,10 @@ void finish_delivery(GObject* view, GAsyncResult* result, gpointer) {
 GtkAppWindow::GtkAppWindow(GtkPlatform& owner, const WindowRequest& request,
                            WebKitWebContext* web_context, bool automation,
                            const std::string& app_pattern)
-    : owner_(owner), label_(request.settings.label), watcher_(request.watcher) {
+    : owner_(owner),
+      label_(request.settings.label),
+      watcher_(request.watcher),
+      on_closed_(request.on_closed) {
   const WindowSettings& settings = request.settings;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), std::string(settings.title).c_str());
@@ -246,7 +249,12 @@ gboolean GtkAppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (self->watcher_(uri ? uri : "")) return FALSE;
+  // A dropped file or link arrives as an "other" navigation without a click behind it.
+  const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+  const bool user_opened = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                           (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+                            webkit_navigation_action_is_user_gesture(action));
+  if (self->watcher_(Navigation{uri ? uri : "", user_opened})) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }

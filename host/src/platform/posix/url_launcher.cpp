@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/platform.hpp"
 
@@ -15,6 +17,7 @@ namespace velmora::platform {
 namespace {
 
 constexpr const char* kLauncher = "xdg-open";
+constexpr std::chrono::milliseconds kPollInterval{10};
 
 // xdg-open's documented exit statuses.
 std::string launcher_failure(int status) {
@@ -40,7 +43,7 @@ std::string launcher_failure(int status) {
 
 }  // namespace
 
-Status open_with_default_handler(std::string_view url) {
+Status open_with_default_handler(std::string_view url, std::chrono::milliseconds grace) {
   if (url.find('\0') != std::string_view::npos) {
     return fail("the address contains a NUL character");
   }
@@ -60,13 +63,27 @@ Status open_with_default_handler(std::string_view url) {
     return fail(std::string("cannot start ") + kLauncher + ": " + std::strerror(spawned));
   }
 
+  // Most launchers hand the address over and finish at once; some run the browser in the
+  // foreground until it closes. Past the grace period the launcher is left to run, and a
+  // thread of its own reaps it when it ends.
+  const auto give_up = std::chrono::steady_clock::now() + grace;
   int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited < 0) {
-    return fail(std::string("lost track of ") + kLauncher + ": " + std::strerror(errno));
+  for (;;) {
+    const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+    if (waited == pid) break;
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited < 0) {
+      return fail(std::string("lost track of ") + kLauncher + ": " + std::strerror(errno));
+    }
+    if (std::chrono::steady_clock::now() >= give_up) {
+      std::thread([pid] {
+        int ended = 0;
+        while (::waitpid(pid, &ended, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+      return {};
+    }
+    std::this_thread::sleep_for(kPollInterval);
   }
   if (WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 0) return {};
