@@ -1,8 +1,8 @@
+import { DayTimeline } from '@/components/day-timeline';
 import { useSharedNow } from '@/components/time-tracking';
 import { Card } from '@/components/ui/card';
 import { cn } from '@/components/ui/cn';
-import { LoadingState } from '@/components/ui/spinner';
-import { formatLongDate, formatWeekdayLong } from '@/core/calendar';
+import { formatLongDate, formatWeekdayLong, toDayKey } from '@/core/calendar';
 import type { Activity, Area, TimeEntry } from '@/core/records';
 
 import { AlphabeticalListView, AreaListView, TreeListView } from './activity-lists';
@@ -72,16 +72,16 @@ export function ActivitiesPanel({
   );
 }
 
-/** The history side of fullscreen: the day's heading above the day's history. */
+/** The history side of fullscreen: the day's heading above today's editable timeline. */
 export function HistoryPane() {
   const now = useSharedNow(false);
   const today = new Date(now);
   return (
-    <div className="mx-auto flex max-w-3xl flex-col gap-4">
+    <div className="mx-auto flex w-full max-w-3xl flex-col gap-4">
       <h2 className="text-xl font-semibold tracking-tight">
         {formatWeekdayLong(today)}, {formatLongDate(today)}
       </h2>
-      <LoadingState label="Loading..." className="min-h-[40dvh]" />
+      <DayTimeline day={toDayKey(today)} />
     </div>
   );
 }

@@ -25,6 +25,11 @@ const bounds = dayBounds(DAY) as DayBounds;
 const at = (time: string, day = DAY) => new Date(`${day}T${time}`).getTime();
 const iso = (time: string, day = DAY) => new Date(at(time, day)).toISOString();
 
+function must<T>(value: T | null | undefined): T {
+  if (value === null || value === undefined) throw new Error('expected a value');
+  return value;
+}
+
 let nextId = 1;
 function entry(start: string, end: string | null, extra: Partial<TimeEntry> = {}): TimeEntry {
   return {
@@ -46,7 +51,7 @@ describe('display entries and items', () => {
     const [shown] = toDisplayEntries([night], bounds, at('12:00'));
     expect(shown?.startMs).toBe(bounds.start);
     expect(shown?.endMs).toBe(at('01:15'));
-    const handles = handlesOf([shown!], 0, bounds);
+    const handles = handlesOf([must(shown)], 0, bounds);
     expect(handles.bottom).toBe(false);
     expect(handles.top).toBe(true);
   });
@@ -150,7 +155,7 @@ describe('dragging', () => {
 
   it('a free end dragged up 60 px moves 30 minutes later; down 1 px, 30 s earlier', () => {
     const shown = toDisplayEntries([entry('09:00', '10:00')], bounds, now);
-    const plan = planDrag(shown, 0, 'top', bounds)!;
+    const plan = must(planDrag(shown, 0, 'top', bounds));
     expect(dropOutcome(plan, offsetSeconds(-60), now)).toMatchObject({
       kind: 'send',
       boundary: 'end',
@@ -163,7 +168,7 @@ describe('dragging', () => {
     const lower = entry('09:00', '10:00');
     const upper = entry('10:20', '11:00');
     const shown = toDisplayEntries([lower, upper], bounds, now);
-    const plan = planDrag(shown, 1, 'top', bounds)!;
+    const plan = must(planDrag(shown, 1, 'top', bounds));
     expect(previewInstant(plan, 3600, now)).toBe(at('10:20'));
     expect(dropOutcome(plan, 3600, now)).toEqual({
       kind: 'send',
@@ -177,14 +182,14 @@ describe('dragging', () => {
     const lower = entry('09:00', '10:00');
     const upper = entry('10:20', '11:00');
     const shown = toDisplayEntries([lower, upper], bounds, now);
-    const plan = planDrag(shown, 0, 'bottom', bounds)!;
+    const plan = must(planDrag(shown, 0, 'bottom', bounds));
     expect(dropOutcome(plan, -3600, now)).toMatchObject({ instant: at('10:00'), closesGap: true });
   });
 
   it('an end never passes now nor the end of the day', () => {
     const stopped = entry('19:00', '19:30');
     const shown = toDisplayEntries([stopped], bounds, now);
-    const plan = planDrag(shown, 0, 'top', bounds)!;
+    const plan = must(planDrag(shown, 0, 'top', bounds));
     expect(dropOutcome(plan, 10 * 3600, now)).toMatchObject({ instant: now });
     expect(previewInstant(plan, 10 * 3600, now)).toBe(now);
     const later = at('23:59:59.999') + 5 * 3600_000;
@@ -195,7 +200,7 @@ describe('dragging', () => {
     const lower = entry('09:00', '09:30');
     const upper = entry('09:30', '09:40');
     const shown = toDisplayEntries([lower, upper], bounds, now);
-    const plan = planDrag(shown, 1, 'top', bounds)!;
+    const plan = must(planDrag(shown, 1, 'top', bounds));
     expect(plan.other?.id).toBe(upper.id);
     expect(dropOutcome(plan, 1800, now)).toMatchObject({
       kind: 'send',
@@ -210,21 +215,18 @@ describe('dragging', () => {
     const lower = entry('09:00', '09:00:30');
     const upper = entry('09:00:30', '09:01:35');
     const shown = toDisplayEntries([lower, upper], bounds, now);
-    const plan = planDrag(shown, 1, 'top', bounds)!;
+    const plan = must(planDrag(shown, 1, 'top', bounds));
     expect(dropOutcome(plan, 30, now).kind).toBe('refused');
-    const single = planDrag(
-      toDisplayEntries([entry('09:00', '10:00')], bounds, now),
-      0,
-      'top',
-      bounds,
-    )!;
+    const single = must(
+      planDrag(toDisplayEntries([entry('09:00', '10:00')], bounds, now), 0, 'top', bounds),
+    );
     expect(dropOutcome(single, 0, now)).toEqual({ kind: 'none' });
     expect(dropOutcome(single, Number.NaN, now)).toEqual({ kind: 'none' });
   });
 
   it('an entry keeps a minute however far its end is pulled down', () => {
     const shown = toDisplayEntries([entry('09:00', '10:00')], bounds, now);
-    const plan = planDrag(shown, 0, 'top', bounds)!;
+    const plan = must(planDrag(shown, 0, 'top', bounds));
     expect(dropOutcome(plan, -7200, now)).toMatchObject({ instant: at('09:01') });
   });
 });

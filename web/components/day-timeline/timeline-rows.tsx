@@ -1,0 +1,274 @@
+import { Clock, MoreVertical, Scissors, Trash2, Repeat, X } from 'lucide-react';
+import { memo, type KeyboardEvent, type PointerEvent } from 'react';
+
+import { ActivityIcon } from '@/components/activity-icon';
+import { cn } from '@/components/ui/cn';
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+} from '@/components/ui/dropdown-menu';
+import { formatTimeWithSeconds } from '@/core/calendar';
+
+import {
+  CLOSING_GAP_HEIGHT,
+  formatLength,
+  formatLengthSeconds,
+  itemHeight,
+  SPLIT_MIN_MS,
+  type DisplayEntry,
+  type Edge,
+} from './timeline-model';
+
+export type HandleLook = 'idle' | 'touching' | 'long-press' | 'dragging';
+
+export interface HandleEvents {
+  onPointerDown: (event: PointerEvent<HTMLElement>, entryId: number, edge: Edge) => void;
+  onKeyDown: (event: KeyboardEvent<HTMLElement>, entryId: number, edge: Edge) => void;
+}
+
+const LOOKS: Record<HandleLook, string> = {
+  idle: 'bg-foreground/25 group-hover/handle:bg-primary/70',
+  touching: 'bg-primary/60',
+  'long-press': 'bg-primary scale-x-125',
+  dragging: 'bg-primary scale-x-150 shadow-[0_0_0_4px] shadow-primary/25',
+};
+
+/** A grip on one edge of an entry (or on a seam); drags with mouse or long-press, steps with arrows. */
+export function Handle({
+  entryId,
+  edge,
+  look,
+  label,
+  events,
+  className,
+}: {
+  entryId: number;
+  edge: Edge;
+  look: HandleLook;
+  label: string;
+  events: HandleEvents;
+  className?: string;
+}) {
+  return (
+    <button
+      type="button"
+      data-handle={edge}
+      data-look={look}
+      aria-label={label}
+      title={`${label} (drag, or use the arrow keys)`}
+      onPointerDown={(event) => events.onPointerDown(event, entryId, edge)}
+      onKeyDown={(event) => events.onKeyDown(event, entryId, edge)}
+      onContextMenu={(event) => event.preventDefault()}
+      className={cn(
+        'group/handle absolute left-1/2 z-10 flex h-5 w-24 -translate-x-1/2 cursor-ns-resize touch-none items-center justify-center rounded-full outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
+        className,
+      )}
+    >
+      <span className={cn('h-1.5 w-12 rounded-full transition-all', LOOKS[look])} />
+    </button>
+  );
+}
+
+export interface EntryRowProps {
+  entry: DisplayEntry;
+  background: string;
+  topHandle: boolean;
+  bottomHandle: boolean;
+  topTouches: boolean;
+  bottomTouches: boolean;
+  topLook: HandleLook;
+  bottomLook: HandleLook;
+  events: HandleEvents;
+  onReplace: (entryId: number) => void;
+  onSplit: (entryId: number) => void;
+  onDelete: (entryId: number) => void;
+}
+
+function EntryRowView({
+  entry,
+  background,
+  topHandle,
+  bottomHandle,
+  topTouches,
+  bottomTouches,
+  topLook,
+  bottomLook,
+  events,
+  onReplace,
+  onSplit,
+  onDelete,
+}: EntryRowProps) {
+  const length = entry.endMs - entry.startMs;
+  const name = entry.entry.activity_name || 'Untitled activity';
+  return (
+    <div
+      data-entry-id={entry.id}
+      data-running={entry.running ? 'true' : undefined}
+      className={cn(
+        'relative flex shrink-0 items-start gap-3 border border-foreground/10 px-4 py-3',
+        topTouches ? 'rounded-t-none' : 'rounded-t-xl',
+        bottomTouches ? 'rounded-b-none' : 'rounded-b-xl',
+        entry.running && 'timeline-running',
+      )}
+      style={{ height: itemHeight(length), background }}
+    >
+      {topHandle ? (
+        <Handle
+          entryId={entry.id}
+          edge="top"
+          look={topLook}
+          label={`Move the end of ${name}`}
+          events={events}
+          className="-top-2.5"
+        />
+      ) : null}
+      <span className="mt-0.5 flex size-9 shrink-0 items-center justify-center rounded-lg bg-background/60">
+        {entry.entry.activity_icon ? (
+          <ActivityIcon
+            icon={entry.entry.activity_icon}
+            color={entry.entry.activity_icon_color}
+            size={28}
+            view="timeline"
+          />
+        ) : (
+          <Clock className="size-5 text-[#374151] dark:text-foreground/70" aria-hidden="true" />
+        )}
+      </span>
+      <div className="min-w-0 flex-1">
+        <div className="flex items-center gap-2">
+          <span className="truncate font-medium text-foreground">{name}</span>
+          {entry.running ? (
+            <span className="relative flex size-2" aria-label="Running">
+              <span className="track-ping absolute inline-flex size-full rounded-full bg-red-400 opacity-75" />
+              <span className="relative inline-flex size-2 rounded-full bg-red-500" />
+            </span>
+          ) : null}
+        </div>
+        <div className="text-xs text-foreground/70 tabular-nums">
+          {formatTimeWithSeconds(entry.startMs)} - {formatTimeWithSeconds(entry.endMs)}
+        </div>
+      </div>
+      <div className="flex shrink-0 items-center gap-1">
+        <span className="text-sm font-medium text-foreground tabular-nums" data-slot="entry-length">
+          {formatLengthSeconds(length)}
+        </span>
+        <DropdownMenu>
+          <DropdownMenuTrigger
+            aria-label={`Actions for ${name}`}
+            className="inline-flex size-8 cursor-pointer items-center justify-center rounded-lg text-foreground/70 outline-none hover:bg-background/60 focus-visible:ring-[3px] focus-visible:ring-ring/45"
+          >
+            <MoreVertical className="size-4" aria-hidden="true" />
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="end">
+            <DropdownMenuItem onSelect={() => onReplace(entry.id)}>
+              <Repeat className="size-4" aria-hidden="true" />
+              Replace Activity
+            </DropdownMenuItem>
+            {length >= SPLIT_MIN_MS ? (
+              <DropdownMenuItem onSelect={() => onSplit(entry.id)}>
+                <Scissors className="size-4" aria-hidden="true" />
+                Split Entry
+              </DropdownMenuItem>
+            ) : null}
+            <DropdownMenuSeparator />
+            <DropdownMenuItem destructive onSelect={() => onDelete(entry.id)}>
+              <Trash2 className="size-4" aria-hidden="true" />
+              Delete Entry
+            </DropdownMenuItem>
+          </DropdownMenuContent>
+        </DropdownMenu>
+      </div>
+      {bottomHandle ? (
+        <Handle
+          entryId={entry.id}
+          edge="bottom"
+          look={bottomLook}
+          label={`Move the start of ${name}`}
+          events={events}
+          className="-bottom-2.5"
+        />
+      ) : null}
+    </div>
+  );
+}
+
+/** Only the running block (and a dragged one) changes from second to second. */
+export const EntryRow = memo(EntryRowView, (a, b) => {
+  return (
+    a.entry.entry === b.entry.entry &&
+    a.entry.startMs === b.entry.startMs &&
+    a.entry.endMs === b.entry.endMs &&
+    a.entry.running === b.entry.running &&
+    a.background === b.background &&
+    a.topHandle === b.topHandle &&
+    a.bottomHandle === b.bottomHandle &&
+    a.topTouches === b.topTouches &&
+    a.bottomTouches === b.bottomTouches &&
+    a.topLook === b.topLook &&
+    a.bottomLook === b.bottomLook &&
+    a.events === b.events &&
+    a.onReplace === b.onReplace &&
+    a.onSplit === b.onSplit &&
+    a.onDelete === b.onDelete
+  );
+});
+
+export const GapRow = memo(function GapRow({
+  ms,
+  closing,
+}: {
+  ms: number;
+  /** A drag is closing this gap. */
+  closing: boolean;
+}) {
+  const closed = closing && ms <= 0;
+  return (
+    <div
+      data-slot="timeline-gap"
+      className={cn(
+        'my-1 flex shrink-0 items-center justify-center gap-2 rounded-xl border-2 border-dashed text-sm transition-colors',
+        closed
+          ? 'timeline-shake border-red-500 bg-red-500/10 text-red-600 dark:text-red-400'
+          : 'border-foreground/15 text-muted-foreground',
+      )}
+      style={{ height: closing ? CLOSING_GAP_HEIGHT : itemHeight(ms) }}
+    >
+      {closed ? <X className="size-4" aria-hidden="true" /> : null}
+      <span>No Time Tracked</span>
+      <span className="font-medium tabular-nums">{formatLength(ms)}</span>
+    </div>
+  );
+});
+
+export function SeamRow({
+  entryId,
+  look,
+  handle,
+  label,
+  events,
+}: {
+  /** The lower (older) entry, whose end the seam is. */
+  entryId: number;
+  look: HandleLook;
+  handle: boolean;
+  label: string;
+  events: HandleEvents;
+}) {
+  return (
+    <div data-slot="timeline-seam" className="relative z-10 h-0 shrink-0">
+      {handle ? (
+        <Handle
+          entryId={entryId}
+          edge="top"
+          look={look}
+          label={label}
+          events={events}
+          className="-top-2.5"
+        />
+      ) : null}
+    </div>
+  );
+}
