@@ -74,6 +74,23 @@ describe('sign-up', () => {
     await shot('signup-verification');
   });
 
+  it('fetches a new captcha token after a failed fetch, without a reload', async () => {
+    let refused = 0;
+    await page.route('**/api/captcha/token/', async (route) => {
+      if (refused++ === 0) return route.fulfill({ status: 503, body: 'unavailable' });
+      return route.fallback();
+    });
+    await page.goto(url('/signup'));
+    await page.evaluate(() => Object.assign(window, { sameDocument: true }));
+    await expect.poll(() => text('Verification failed. Please try again.').count()).toBe(1);
+    await shot('signup-captcha-failed');
+    await page.waitForResponse((r) => r.url().endsWith('/api/captcha/token/') && r.ok());
+    await expect.poll(() => text('Verification failed. Please try again.').count()).toBe(0);
+    await fillSignUp(`retry-${Date.now()}@example.test`, 'password123', 'password123');
+    await waitForPath('/onboarding');
+    expect(await page.evaluate(() => 'sameDocument' in window)).toBe(true);
+  });
+
   it('creates the account and lands on /onboarding', async () => {
     await openSignUp();
     await fillSignUp(`new-${Date.now()}@example.test`, 'password123', 'password123');

@@ -2,6 +2,12 @@ import { useEffect, useRef } from 'react';
 
 import { settings } from '@/core/settings';
 
+/**
+ * Delays before fetching a token again after a failed fetch, in order; the last one repeats.
+ * A sign-up page left open while the network is down recovers on its own once it is back.
+ */
+export const CAPTCHA_RETRY_DELAYS_MS: readonly number[] = [2_000, 5_000, 15_000, 30_000];
+
 /** Site keys that mean "the local service issues the tokens". */
 export const LOCAL_CAPTCHA_SITE_KEYS: readonly string[] = ['', 'local'];
 
@@ -49,7 +55,9 @@ export function Captcha({
 
   useEffect(() => {
     const controller = new AbortController();
-    let expiry: ReturnType<typeof setTimeout> | undefined;
+    // The one pending timer: the token's expiry or the next retry.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let failures = 0;
     if (!LOCAL_CAPTCHA_SITE_KEYS.includes(siteKey)) {
       // Only the local stand-in can be reached from this build; another provider's widget
       // would need its script, which is not part of this client.
@@ -61,9 +69,10 @@ export function Captcha({
       fetchLocalToken(controller.signal).then(
         ({ token, expires_in }) => {
           if (controller.signal.aborted) return;
+          failures = 0;
           callbacks.current.onToken(token);
           // Like a hosted invisible widget, verify again on its own once the token lapses.
-          expiry = setTimeout(() => {
+          timer = setTimeout(() => {
             callbacks.current.onExpire();
             issue();
           }, expires_in * 1000);
@@ -72,13 +81,17 @@ export function Captcha({
           if (controller.signal.aborted) return;
           console.error('Captcha error:', error);
           callbacks.current.onError();
+          const delay =
+            CAPTCHA_RETRY_DELAYS_MS[Math.min(failures, CAPTCHA_RETRY_DELAYS_MS.length - 1)];
+          failures += 1;
+          timer = setTimeout(issue, delay);
         },
       );
     };
     issue();
     return () => {
       controller.abort();
-      if (expiry !== undefined) clearTimeout(expiry);
+      if (timer !== undefined) clearTimeout(timer);
     };
   }, [siteKey]);
 

@@ -71,9 +71,9 @@ describe('in the desktop host', () => {
       service: service(() => signedIn(onboarded)),
     });
     const user = userEvent.setup();
-    const google = await googleButton();
-    await user.dblClick(google);
-    await waitFor(() => expect(google).toBeDisabled());
+    await user.dblClick(await googleButton());
+    // While the browser has the consent, the button offers to give up on it.
+    expect(await button('Cancel')).toBeEnabled();
     consent.resolve(null);
     await waitFor(() => expect(router.state.location.pathname).toBe(target), { timeout: 5000 });
     expect(bridge.calls.filter((c) => c.cmd === 'start_oauth_server')).toHaveLength(1);
@@ -98,6 +98,66 @@ describe('in the desktop host', () => {
     if (shown === null) expect(screen.queryByRole('alert')).not.toBeInTheDocument();
     else expect(screen.getByRole('alert')).toHaveTextContent(shown);
     expect(requests.some((r) => r.path === 'auth/google/')).toBe(false);
+  });
+
+  it('Google: Cancel frees the button at once, and the abandoned answer signs nobody in', async () => {
+    const answers = [deferred<null>(), deferred<null>()];
+    let waits = 0;
+    const states: string[] = [];
+    installBridge(async (cmd, args) => {
+      if (cmd === 'start_oauth_server') return 21849;
+      if (cmd === 'open_url') {
+        states.push(new URL(String(args?.url)).searchParams.get('state') ?? '');
+        return null;
+      }
+      if (cmd === 'wait_for_oauth_callback') {
+        const attempt = waits++;
+        await answers[attempt]?.promise;
+        return {
+          code: `code-${attempt}`,
+          redirect_uri: 'http://localhost:21849',
+          state: states[attempt],
+        };
+      }
+      throw new Error(`unexpected ${cmd}`);
+    });
+    const { router, requests } = renderApp('/signin', { service: service(() => signedIn(true)) });
+    const user = userEvent.setup();
+    await user.click(await googleButton());
+    await user.click(await button('Cancel'));
+    expect(await googleButton()).toBeEnabled();
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+
+    await user.click(await googleButton());
+    expect(await button('Cancel')).toBeEnabled();
+    // The first attempt's browser comes back late: ignored, and the new attempt still waits.
+    answers[0]?.resolve(null);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(requests.some((r) => r.path === 'auth/google/')).toBe(false);
+    expect(await button('Cancel')).toBeEnabled();
+
+    answers[1]?.resolve(null);
+    await waitFor(() => expect(router.state.location.pathname).toBe('/track'), { timeout: 5000 });
+    expect(requests.filter((r) => r.path === 'auth/google/').map((r) => r.body)).toEqual([
+      expect.objectContaining({ authorization_code: 'code-1' }),
+    ]);
+  });
+
+  it('Apple: closing the sign-in window frees the button without a message', async () => {
+    const bridge = installBridge((cmd) =>
+      Promise.resolve(cmd === 'plugin:event|listen' ? 4 : null),
+    );
+    const { requests } = renderApp('/signin', { service: service() });
+    const user = userEvent.setup();
+    const apple = await button('Sign in with Apple');
+    await user.click(apple);
+    await waitFor(() => expect(apple).toBeDisabled());
+    await waitFor(() => expect(bridge.calls.map((c) => c.cmd)).toContain('open_oauth_webview'));
+    bridge.emit('oauth-webview-closed', 'apple-auth');
+    await waitFor(() => expect(apple).toBeEnabled());
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    expect(requests.some((r) => r.path === 'auth/apple/')).toBe(false);
+    expect(bridge.callbacks.size).toBe(0);
   });
 
   it("shows the service's refusal in the error box", async () => {

@@ -33,6 +33,8 @@ export interface SocialButtonsProps {
   onError(message: string | null): void;
 }
 
+const GOOGLE_WAIT_HINT_ID = 'google-sign-in-wait-hint';
+
 const LOG_PREFIX: Record<SocialProvider, string> = {
   google: 'Desktop Google Sign-In Error:',
   apple: 'Desktop Apple Sign-In Error:',
@@ -53,6 +55,11 @@ export function SocialButtons({ mode, onError }: SocialButtonsProps) {
   });
   // State updates land after the next render; a double click must not start two attempts.
   const running = useRef<Record<SocialProvider, boolean>>({ google: false, apple: false });
+  // Each attempt's number: an attempt the person cancelled must not end the one after it.
+  const attempts = useRef<Record<SocialProvider, number>>({ google: 0, apple: 0 });
+  // While Google's consent runs in the browser, the button cancels it.
+  const googleWait = useRef<AbortController | null>(null);
+  const [googleWaiting, setGoogleWaiting] = useState(false);
   const answerRead = useRef(false);
   const report = useRef(onError);
   report.current = onError;
@@ -74,15 +81,19 @@ export function SocialButtons({ mode, onError }: SocialButtonsProps) {
       : loginWithAppleCode(answer.code, answer.redirectUri, settings.appleServiceId);
 
   /** Signs in with an answer (null: not ours) and moves on; failures follow the silent rule. */
-  const finish = async (provider: SocialProvider, obtain: () => Promise<SocialCode | null>) => {
+  const finish = async (
+    provider: SocialProvider,
+    obtain: () => Promise<SocialCode | null>,
+    isCurrent: () => boolean = () => true,
+  ) => {
     let answer: SocialCode | null;
     try {
       answer = await obtain();
     } catch (error) {
-      fail(provider, error);
+      if (isCurrent()) fail(provider, error);
       return;
     }
-    if (answer === null) return;
+    if (answer === null || !isCurrent()) return;
     try {
       const result = await exchange(provider, answer);
       void navigate(result.user.onboarding_completed ? '/track' : '/onboarding');
@@ -106,11 +117,37 @@ export function SocialButtons({ mode, onError }: SocialButtonsProps) {
       }
       return;
     }
-    try {
-      await finish(provider, provider === 'google' ? desktopGoogleCode : desktopAppleCode);
-    } finally {
-      mark(provider, false);
+    const attempt = ++attempts.current[provider];
+    const isCurrent = () => attempts.current[provider] === attempt;
+    let obtain = desktopAppleCode;
+    if (provider === 'google') {
+      const controller = new AbortController();
+      googleWait.current = controller;
+      setGoogleWaiting(true);
+      obtain = () =>
+        desktopGoogleCode(controller.signal).finally(() => {
+          if (googleWait.current === controller) {
+            googleWait.current = null;
+            setGoogleWaiting(false);
+          }
+        });
     }
+    try {
+      await finish(provider, obtain, isCurrent);
+    } finally {
+      if (isCurrent()) mark(provider, false);
+    }
+  };
+
+  /** Gives up on the Google attempt waiting for the browser; the button is free at once. */
+  const cancelGoogle = () => {
+    const controller = googleWait.current;
+    if (controller === null) return;
+    googleWait.current = null;
+    setGoogleWaiting(false);
+    attempts.current.google += 1;
+    mark('google', false);
+    controller.abort();
   };
 
   // Back from the provider in a plain browser: consume the answer once, whatever it says, so a
@@ -155,16 +192,39 @@ export function SocialButtons({ mode, onError }: SocialButtonsProps) {
 
   return (
     <div className="flex flex-col gap-3">
-      <Button
-        type="button"
-        variant="outline"
-        className="w-full"
-        disabled={busy.google || isLoading}
-        onClick={() => void start('google')}
-      >
-        {busy.google ? <Spinner /> : <GoogleLogo />}
-        {verb} with Google
-      </Button>
+      {googleWaiting ? (
+        <Button
+          type="button"
+          variant="outline"
+          className="w-full"
+          aria-busy="true"
+          aria-describedby={GOOGLE_WAIT_HINT_ID}
+          onClick={(event) => {
+            // The second click of a double click on the sign-in button is not a cancel.
+            if (event.detail > 1) return;
+            cancelGoogle();
+          }}
+        >
+          <Spinner />
+          Cancel
+        </Button>
+      ) : (
+        <Button
+          type="button"
+          variant="outline"
+          className="w-full"
+          disabled={busy.google || isLoading}
+          onClick={() => void start('google')}
+        >
+          {busy.google ? <Spinner /> : <GoogleLogo />}
+          {verb} with Google
+        </Button>
+      )}
+      {googleWaiting ? (
+        <p id={GOOGLE_WAIT_HINT_ID} className="text-muted-foreground text-center text-sm">
+          Finish signing in with Google in your browser.
+        </p>
+      ) : null}
       <Button
         type="button"
         className="w-full bg-black text-white hover:bg-black/85 dark:bg-white dark:text-black dark:hover:bg-white/85"

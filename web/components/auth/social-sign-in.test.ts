@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { installBridge, removeBridge } from '@/components/host-bridge/test-bridge';
 import { settings } from '@/core/settings';
@@ -8,6 +8,7 @@ import {
   desktopAppleCode,
   desktopGoogleCode,
   failureMessage,
+  SignInCancelledError,
 } from './social-sign-in';
 
 afterEach(() => removeBridge());
@@ -88,6 +89,26 @@ describe('desktop Google sign-in', () => {
     expect(states[0]).not.toBe(states[1]);
   });
 
+  it('gives up at once when cancelled while the browser has the consent', async () => {
+    let release: () => void = () => undefined;
+    const bridge = installBridge((cmd) => {
+      if (cmd === 'start_oauth_server') return Promise.resolve(21849);
+      if (cmd === 'wait_for_oauth_callback') {
+        return new Promise((_resolve, reject) => (release = () => reject('never read')));
+      }
+      return Promise.resolve(null);
+    });
+    const controller = new AbortController();
+    const attempt = desktopGoogleCode(controller.signal);
+    await vi.waitFor(() =>
+      expect(bridge.calls.map((c) => c.cmd)).toContain('wait_for_oauth_callback'),
+    );
+    controller.abort();
+    await expect(attempt).rejects.toBeInstanceOf(SignInCancelledError);
+    release();
+    expect(failureMessage('google', new SignInCancelledError('google'))).toBeNull();
+  });
+
   it('passes a host failure on unchanged and opens nothing after a failed start', async () => {
     const bridge = installBridge((cmd) =>
       cmd === 'start_oauth_server'
@@ -111,6 +132,12 @@ describe('failure messages', () => {
       'Google sign-in failed',
     ],
     ['google', 'No authorization code in callback', 'Google sign-in failed'],
+    ['google', 'Sign-in cancelled: a newer sign-in attempt took its place', null],
+    [
+      'google',
+      'Sign-in timed out: the browser did not come back within 5 minutes',
+      'Google sign-in timed out. Please try again.',
+    ],
     ['google', new Error('Request timed out'), 'Request timed out'],
     ['google', new Error(''), 'Google sign-in failed'],
     ['google', undefined, 'Google sign-in failed'],
@@ -175,9 +202,7 @@ describe('desktop Apple sign-in', () => {
       return Promise.resolve(null);
     });
     const sentState = () => openedUrl(bridge, 'open_oauth_webview').searchParams.get('state') ?? '';
-    const deliver = (payload: unknown) => {
-      for (const handle of [...bridge.callbacks.keys()]) bridge.deliver(handle, payload);
-    };
+    const deliver = (payload: unknown) => bridge.emit('oauth-webview-callback', payload);
     return { bridge, windowOpen, sentState, deliver };
   }
 
@@ -185,9 +210,14 @@ describe('desktop Apple sign-in', () => {
     const { bridge, windowOpen, sentState, deliver } = appleHost();
     const attempt = desktopAppleCode();
     await windowOpen;
-    expect(bridge.calls.map((c) => c.cmd)).toEqual(['plugin:event|listen', 'open_oauth_webview']);
+    expect(bridge.calls.map((c) => c.cmd)).toEqual([
+      'plugin:event|listen',
+      'plugin:event|listen',
+      'open_oauth_webview',
+    ]);
     expect(bridge.calls[0]?.args).toMatchObject({ event: 'oauth-webview-callback' });
-    expect(bridge.calls[1]?.args).toMatchObject({
+    expect(bridge.calls[1]?.args).toMatchObject({ event: 'oauth-webview-closed' });
+    expect(bridge.calls[2]?.args).toMatchObject({
       redirectPrefix: settings.appleRedirectUri,
       label: 'apple-auth',
       title: 'Sign in with Apple',
@@ -212,7 +242,9 @@ describe('desktop Apple sign-in', () => {
     );
     expect(bridge.calls.map((c) => c.cmd)).toEqual([
       'plugin:event|listen',
+      'plugin:event|listen',
       'open_oauth_webview',
+      'plugin:event|unlisten',
       'plugin:event|unlisten',
     ]);
     expect(bridge.callbacks.size).toBe(0);
@@ -225,7 +257,21 @@ describe('desktop Apple sign-in', () => {
     deliver(`https://site.test/cb?error=user_cancelled_authorize&state=${sentState()}`);
     deliver(`https://site.test/cb?code=late&state=${sentState()}`);
     await expect(attempt).rejects.toThrow('Apple sign-in error: user_cancelled_authorize');
-    expect(bridge.calls.filter((c) => c.cmd === 'plugin:event|unlisten')).toHaveLength(1);
+    expect(bridge.calls.filter((c) => c.cmd === 'plugin:event|unlisten')).toHaveLength(2);
+    expect(bridge.callbacks.size).toBe(0);
+  });
+
+  it('ends quietly when the person closes the window, leaving no subscription', async () => {
+    const { bridge, windowOpen, sentState, deliver } = appleHost();
+    const attempt = desktopAppleCode();
+    await windowOpen;
+    bridge.emit('oauth-webview-closed', 'some-other-window');
+    bridge.emit('oauth-webview-closed', 'apple-auth');
+    deliver(`${settings.appleRedirectUri}?code=late&state=${sentState()}`);
+    const error: unknown = await attempt.catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(SignInCancelledError);
+    expect(failureMessage('apple', error)).toBeNull();
+    expect(bridge.calls.filter((c) => c.cmd === 'plugin:event|unlisten')).toHaveLength(2);
     expect(bridge.callbacks.size).toBe(0);
   });
 

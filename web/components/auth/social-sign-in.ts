@@ -1,4 +1,4 @@
-import { invoke, listen } from '@/components/host-bridge';
+import { invoke, listen, type UnlistenFn } from '@/components/host-bridge';
 import { settings } from '@/core/settings';
 
 export type SocialProvider = 'google' | 'apple';
@@ -61,11 +61,27 @@ const FALLBACK_MESSAGE: Record<SocialProvider, string> = {
   apple: 'Apple sign-in failed',
 };
 
-// A refused or closed consent is the person's own choice, not a failure to report.
+// A refused or closed consent, or an attempt the person gave up on (a newer attempt took the
+// host's receiver, the sign-in window was closed), is their own choice, not a failure to report.
 const SILENT_MARKS: Record<SocialProvider, readonly string[]> = {
-  google: ['OAuth error'],
+  google: ['cancelled', 'OAuth error'],
   apple: ['cancelled', 'OAuth error'],
 };
+
+// The host's receiver gives up on a browser that never came back.
+const TIMED_OUT_MARK = 'timed out';
+const TIMED_OUT_MESSAGE: Record<SocialProvider, string> = {
+  google: 'Google sign-in timed out. Please try again.',
+  apple: 'Apple sign-in timed out. Please try again.',
+};
+
+/** The error an attempt that the person called off ends with; it is never shown. */
+export class SignInCancelledError extends Error {
+  constructor(provider: SocialProvider) {
+    super(`${provider === 'google' ? 'Google' : 'Apple'} sign-in cancelled`);
+    this.name = 'SignInCancelledError';
+  }
+}
 
 /**
  * The text a failed social sign-in shows, or null when it ends silently. Host commands fail
@@ -74,6 +90,9 @@ const SILENT_MARKS: Record<SocialProvider, readonly string[]> = {
 export function failureMessage(provider: SocialProvider, error: unknown): string | null {
   const text = error instanceof Error ? error.message : String(error);
   if (SILENT_MARKS[provider].some((mark) => text.includes(mark))) return null;
+  if (typeof error === 'string' && error.includes(TIMED_OUT_MARK)) {
+    return TIMED_OUT_MESSAGE[provider];
+  }
   return error instanceof Error && error.message !== ''
     ? error.message
     : FALLBACK_MESSAGE[provider];
@@ -90,16 +109,40 @@ export function loopbackRedirectUri(port: number): string {
   return `http://localhost:${port}`;
 }
 
+/** Settles like `work`, or rejects as cancelled as soon as `signal` aborts. */
+function unlessCancelled<T>(
+  work: Promise<T>,
+  signal: AbortSignal | undefined,
+  provider: SocialProvider,
+): Promise<T> {
+  if (!signal) return work;
+  if (signal.aborted) return Promise.reject(new SignInCancelledError(provider));
+  return new Promise<T>((resolve, reject) => {
+    const cancel = () => reject(new SignInCancelledError(provider));
+    signal.addEventListener('abort', cancel, { once: true });
+    work.then(resolve, reject).finally(() => signal.removeEventListener('abort', cancel));
+  });
+}
+
 /**
  * Runs Google's consent in the default browser, answered through the host's loopback receiver.
  * Resolves null when the answer's state is not the one sent: that answer was not asked for by
- * this attempt.
+ * this attempt. Aborting `signal` gives up on the attempt at once; the host's receiver is
+ * replaced by the next attempt's, or gives up on its own.
  */
-export async function desktopGoogleCode(): Promise<SocialCode | null> {
-  const port = await invoke<number>('start_oauth_server');
+export async function desktopGoogleCode(signal?: AbortSignal): Promise<SocialCode | null> {
+  const port = await unlessCancelled(invoke<number>('start_oauth_server'), signal, 'google');
   const state = newState();
-  await invoke('open_url', { url: googleAuthorizationUrl(loopbackRedirectUri(port), state) });
-  const result = await invoke<OAuthCallback>('wait_for_oauth_callback');
+  await unlessCancelled(
+    invoke('open_url', { url: googleAuthorizationUrl(loopbackRedirectUri(port), state) }),
+    signal,
+    'google',
+  );
+  const result = await unlessCancelled(
+    invoke<OAuthCallback>('wait_for_oauth_callback'),
+    signal,
+    'google',
+  );
   if (!result.state || result.state !== state) return null;
   return { code: result.code, redirectUri: result.redirect_uri };
 }
@@ -122,36 +165,61 @@ export function appleCodeFrom(payload: unknown, state: string): string | null {
   return code;
 }
 
-/** Runs Apple's consent in the host's sign-in window; null when the answer is not ours. */
+const APPLE_WINDOW_LABEL = 'apple-auth';
+
+type WindowOutcome = { kind: 'redirect'; payload: unknown } | { kind: 'closed' };
+
+/**
+ * Runs Apple's consent in the host's sign-in window; null when the answer is not ours. Closing
+ * the window before the sign-in ends rejects with `SignInCancelledError`.
+ */
 export async function desktopAppleCode(): Promise<SocialCode | null> {
   const state = newState();
   const redirectUri = settings.appleRedirectUri;
-  let settle: (payload: unknown) => void = () => undefined;
-  const arrived = new Promise<unknown>((resolve) => (settle = resolve));
+  let settle: (outcome: WindowOutcome) => void = () => undefined;
+  const arrived = new Promise<WindowOutcome>((resolve) => (settle = resolve));
   let first = true;
-  const subscription: { drop?: () => void } = {};
-  const unlisten = await listen<unknown>('oauth-webview-callback', (event) => {
-    // Only the first answer counts; a late duplicate must not be read as a second one.
+  const subscriptions: UnlistenFn[] = [];
+  const dropAll = () => subscriptions.splice(0).forEach((unlisten) => unlisten());
+  // Only the first answer counts; a late duplicate, or the close that follows a redirect, must
+  // not be read as a second one.
+  const take = (outcome: WindowOutcome) => {
     if (!first) return;
     first = false;
-    subscription.drop?.();
-    settle(event.payload);
-  });
-  subscription.drop = unlisten;
-  // An answer delivered before the subscription was confirmed could not drop it yet.
-  if (!first) unlisten();
+    dropAll();
+    settle(outcome);
+  };
+  try {
+    subscriptions.push(
+      await listen<unknown>('oauth-webview-callback', (event) =>
+        take({ kind: 'redirect', payload: event.payload }),
+      ),
+    );
+    subscriptions.push(
+      await listen<unknown>('oauth-webview-closed', (event) => {
+        if (event.payload === APPLE_WINDOW_LABEL) take({ kind: 'closed' });
+      }),
+    );
+  } catch (error) {
+    dropAll();
+    throw error;
+  }
+  // An answer delivered before the subscriptions were confirmed could not drop them yet.
+  if (!first) dropAll();
   try {
     await invoke('open_oauth_webview', {
       url: appleAuthorizationUrl(redirectUri, state),
       redirectPrefix: redirectUri,
-      label: 'apple-auth',
+      label: APPLE_WINDOW_LABEL,
       title: 'Sign in with Apple',
     });
   } catch (error) {
-    unlisten();
+    dropAll();
     const reason = error instanceof Error ? error.message : String(error);
     throw new Error(`Failed to open Apple auth window: ${reason}`);
   }
-  const code = appleCodeFrom(await arrived, state);
+  const outcome = await arrived;
+  if (outcome.kind === 'closed') throw new SignInCancelledError('apple');
+  const code = appleCodeFrom(outcome.payload, state);
   return code === null ? null : { code, redirectUri };
 }

@@ -38,6 +38,14 @@ export function installBridge(
     deliver(handle: number, payload: unknown) {
       callbacks.get(handle)?.({ event: 'e', id: 1, payload });
     },
+    /** The host emits event to every handler the page still has subscribed to it. */
+    emit(event: string, payload: unknown) {
+      for (const call of calls) {
+        if (call.cmd !== 'plugin:event|listen' || call.args?.event !== event) continue;
+        const handle = Number(call.args.handler);
+        callbacks.get(handle)?.({ event, id: 1, payload });
+      }
+    },
   };
 }
 
