@@ -1,9 +1,5 @@
-import { PageContainer, PageHeader } from '@/components/page-header/page-header';
+import { PlanScreen } from '@/components/plan-view/plan-screen';
 
 export default function DailyPage() {
-  return (
-    <PageContainer>
-      <PageHeader title="Daily View" />
-    </PageContainer>
-  );
+  return <PlanScreen kind="daily" />;
 }

@@ -1,9 +1,5 @@
-import { PageContainer, PageHeader } from '@/components/page-header/page-header';
+import { PlanScreen } from '@/components/plan-view/plan-screen';
 
 export default function WeeklyPage() {
-  return (
-    <PageContainer>
-      <PageHeader title="Weekly View" />
-    </PageContainer>
-  );
+  return <PlanScreen kind="weekly" />;
 }
