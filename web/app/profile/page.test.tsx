@@ -65,6 +65,12 @@ async function openProfile(user: User = SAMPLE_USER, override?: Override, path =
 
 const calls = (requests: RecordedRequest[], path: string, method = 'POST') =>
   requests.filter((r) => r.path === path && r.method === method);
+/** The button that opens and closes a destructive card. */
+function toggleOf(region: HTMLElement): HTMLElement {
+  const toggle = region.querySelector<HTMLElement>('button[aria-expanded]');
+  if (!toggle) throw new Error('the card has no toggle');
+  return toggle;
+}
 const storedUser = () => JSON.parse(localStorage.getItem('user_data') ?? 'null') as User | null;
 
 describe('the account rows', () => {
@@ -102,7 +108,7 @@ describe('the time zone', () => {
     await user.type(search, 'tokyo');
     const options = screen.getAllByRole('option');
     expect(options.map((o) => o.getAttribute('data-zone'))).toEqual(['Asia/Tokyo']);
-    await user.click(options[0]!);
+    await user.click(screen.getByRole('option'));
     expect(screen.getByTestId('timezone-button')).toHaveTextContent('Tokyo');
     await user.click(screen.getByRole('button', { name: 'Save' }));
     expect(await screen.findByText('Saved')).toBeInTheDocument();
@@ -200,7 +206,8 @@ describe('the password', () => {
   }
 
   it('shows "Change password" when the account does not say it has none', async () => {
-    const { has_password: _, ...withoutFlag } = SAMPLE_USER;
+    const withoutFlag: User = { ...SAMPLE_USER };
+    delete withoutFlag.has_password;
     await openProfile(withoutFlag);
     expect(screen.getByRole('button', { name: 'Change password' })).toBeInTheDocument();
   });
@@ -280,7 +287,7 @@ describe('the destructive cards', () => {
       ['Delete account', 'Delete my account'],
     ] as const) {
       const region = screen.getByRole('region', { name: card });
-      await user.click(within(region).getAllByRole('button')[0]!);
+      await user.click(toggleOf(region));
       await user.type(within(region).getByPlaceholderText('Type "delete" to confirm'), typed);
       const button = within(region).getByRole('button', { name: action });
       if (enabled) expect(button).toBeEnabled();
@@ -291,7 +298,7 @@ describe('the destructive cards', () => {
   it('clears all data, reloads the tracking, and closes after two seconds', async () => {
     const { requests, user } = await openProfile();
     const region = screen.getByRole('region', { name: 'Clear all data' });
-    await user.click(within(region).getAllByRole('button')[0]!);
+    await user.click(toggleOf(region));
     await user.type(within(region).getByPlaceholderText('Type "delete" to confirm'), 'delete');
     const trackingReads = calls(requests, 'time-tracking/current/', 'GET').length;
     await user.click(within(region).getByRole('button', { name: 'Clear all data' }));
@@ -315,7 +322,7 @@ describe('the destructive cards', () => {
       request.path === 'auth/clear-all-data/' ? jsonResponse(500, {}) : undefined,
     );
     const region = screen.getByRole('region', { name: 'Clear all data' });
-    const toggle = within(region).getAllByRole('button')[0]!;
+    const toggle = toggleOf(region);
     await user.click(toggle);
     await user.type(within(region).getByPlaceholderText('Type "delete" to confirm'), 'delete');
     await user.click(within(region).getByRole('button', { name: 'Clear all data' }));
@@ -329,7 +336,7 @@ describe('the destructive cards', () => {
   it('deletes the account and signs out', async () => {
     const { requests, router, user } = await openProfile();
     const region = screen.getByRole('region', { name: 'Delete account' });
-    await user.click(within(region).getAllByRole('button')[0]!);
+    await user.click(toggleOf(region));
     await user.type(within(region).getByPlaceholderText('Type "delete" to confirm'), 'delete');
     await user.click(within(region).getByRole('button', { name: 'Delete my account' }));
     await waitFor(() => expect(router.state.location.pathname).not.toBe('/profile'));
