@@ -55,7 +55,16 @@ trap 'exit 143' TERM
 if [[ -x "$server" ]]; then
   mkdir -p "$data_dir"
   # The stand-in Google and Apple pages, so that every sign-in works with no outside account.
-  "$server" --data-dir "$data_dir" --dev-identity >"$server_log" 2>&1 &
+  server_args=(--data-dir "$data_dir" --dev-identity)
+  # The exported web client too, so that a link from a mail in the outbox (verification,
+  # password reset) opens its page in a browser at the service's own address.
+  web_out="$root/web/out"
+  if [[ -f "$web_out/index.html" ]]; then
+    server_args+=(--web-root "$web_out")
+  else
+    say "WARNING: $web_out has no index.html; links from mails in the outbox will not open"
+  fi
+  "$server" "${server_args[@]}" >"$server_log" 2>&1 &
   server_pid=$!
   for _ in $(seq 50); do
     grep -q "listening on" "$server_log" 2>/dev/null && break
@@ -71,6 +80,7 @@ if [[ -x "$server" ]]; then
   else
     say "$(grep -m1 "listening on" "$server_log" || echo "velmora-server started")" \
       "(data in $data_dir, log in $server_log)"
+    say "mail is written to $data_dir/outbox/; its links open in a browser"
   fi
 else
   say "WARNING: $server is missing; the app starts without the local service"
