@@ -77,6 +77,7 @@ export function HistoryView() {
     }
     const next = addressDate(dateParam, current);
     setDate((d) => (isSameDay(d, next) ? d : next));
+    setFollowToday(isSameDay(next, current));
   }, [modeParam, dateParam]);
 
   // Midnight: a view that follows today moves to the new day, and its address with it.
