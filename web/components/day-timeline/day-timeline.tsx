@@ -155,6 +155,10 @@ function Timeline({
     return previewEntries(drag.frozen, drag.plan, previewInstant(drag.plan, drag.offset, now));
   }, [drag, live, now]);
   const items = useMemo(() => buildItems(display, drag?.gap ?? undefined), [display, drag?.gap]);
+  const indexById = useMemo(
+    () => new Map(display.map((entry, index) => [entry.id, index])),
+    [display],
+  );
   const liveRef = useRef(live);
   liveRef.current = live;
 
@@ -555,7 +559,7 @@ function Timeline({
               />
             );
           }
-          const index = display.indexOf(item.entry);
+          const index = indexById.get(item.entry.id) ?? -1;
           const handles = handlesOf(display, index, bounds);
           const entry = item.entry;
           return (
