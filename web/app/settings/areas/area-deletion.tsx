@@ -39,13 +39,20 @@ export function useAreaDeletion(deleteArea: (id: number) => Promise<void>) {
     setState({ kind: 'hidden' });
   }, []);
 
+  const busy = useRef(false);
+
   const confirm = useCallback(async (area: Area) => {
+    // A second click before the button shows as disabled must not send again.
+    if (busy.current) return;
+    busy.current = true;
     const mine = ++attempt.current;
     setState({ kind: 'asking', area, deleting: true });
     try {
       await remove.current(area.id);
+      busy.current = false;
       if (mine === attempt.current) setState({ kind: 'hidden' });
     } catch (error) {
+      busy.current = false;
       if (mine !== attempt.current) return;
       if (isSessionExpiredError(error)) setState({ kind: 'hidden' });
       else setState({ kind: 'refused', area, message: deleteFailureMessage(error) });

@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 
 import { ACTIVITY_COLORS } from '@/components/activity-icon';
 import { Button } from '@/components/ui/button';
@@ -63,6 +63,8 @@ export function AreaFormDialog({ open, mode, onClose, save, onGone }: AreaFormDi
   const [submitted, setSubmitted] = useState(false);
   const [refused, setRefused] = useState<AreaFormErrors>({});
   const [saving, setSaving] = useState(false);
+  // A second Enter or click before the button shows as disabled must not send again.
+  const sending = useRef(false);
 
   const localName = touched || submitted ? validateName(values.name) : null;
   const nameError = localName ?? refused.name;
@@ -75,16 +77,19 @@ export function AreaFormDialog({ open, mode, onClose, save, onGone }: AreaFormDi
   };
 
   const submit = async () => {
-    if (saving) return;
+    if (sending.current) return;
     setSubmitted(true);
     setRefused({});
     if (hasErrors(validateForm(values))) return;
+    sending.current = true;
     setSaving(true);
     try {
       await save(mode, payloadOf(values));
+      sending.current = false;
       setSaving(false);
       onClose();
     } catch (error) {
+      sending.current = false;
       setSaving(false);
       const errors = errorsFromFailure(error, editing);
       if (errors === null) return;
