@@ -46,7 +46,7 @@ export interface ItemsCardProps {
 }
 
 const rowClasses =
-  'group relative flex w-full cursor-pointer flex-col gap-1.5 rounded-xl px-2 py-2 text-left transition-colors outline-none hover:bg-muted/60 focus-visible:ring-[3px] focus-visible:ring-ring/45';
+  'group relative flex w-full min-w-0 cursor-pointer flex-col gap-1.5 rounded-xl px-2 py-2 text-left transition-colors outline-none hover:bg-muted/60 focus-visible:ring-[3px] focus-visible:ring-ring/45';
 
 function Bar({ percentage, colors }: { percentage: number; colors: readonly string[] }) {
   return (
@@ -197,14 +197,33 @@ export function ItemsCard({
             {treeRows.map((row) => {
               const note = treeRowNote(row);
               return (
-                <li key={row.id} style={{ paddingLeft: row.depth * 12 }}>
-                  <div
-                    role="button"
-                    tabIndex={0}
+                <li
+                  key={row.id}
+                  className="flex items-start gap-1"
+                  style={{ paddingLeft: row.depth * 12 }}
+                >
+                  {row.hasChildren ? (
+                    <button
+                      type="button"
+                      aria-label={row.collapsed ? `Expand ${row.name}` : `Collapse ${row.name}`}
+                      aria-expanded={!row.collapsed}
+                      className="mt-2 inline-flex size-5 shrink-0 cursor-pointer items-center justify-center rounded text-muted-foreground outline-none hover:bg-muted hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/45"
+                      onClick={() => toggle(row.id)}
+                    >
+                      {row.collapsed ? (
+                        <ChevronRight className="size-3.5" aria-hidden="true" />
+                      ) : (
+                        <ChevronDown className="size-3.5" aria-hidden="true" />
+                      )}
+                    </button>
+                  ) : (
+                    <span className="size-5 shrink-0" aria-hidden="true" />
+                  )}
+                  <button
+                    type="button"
                     data-testid="stats-row"
                     data-item-id={row.id}
                     data-depth={row.depth}
-                    aria-expanded={row.hasChildren ? !row.collapsed : undefined}
                     className={rowClasses}
                     onClick={() =>
                       onOpenHistory({
@@ -216,35 +235,9 @@ export function ItemsCard({
                         colors: row.colors,
                       })
                     }
-                    onKeyDown={(event) => {
-                      if (event.target !== event.currentTarget) return;
-                      if (event.key === 'Enter' || event.key === ' ') {
-                        event.preventDefault();
-                        event.currentTarget.click();
-                      }
-                      onTreeKey(event, row.id, row.hasChildren);
-                    }}
+                    onKeyDown={(event) => onTreeKey(event, row.id, row.hasChildren)}
                   >
                     <span className="flex w-full items-center gap-2 text-sm">
-                      {row.hasChildren ? (
-                        <button
-                          type="button"
-                          aria-label={row.collapsed ? `Expand ${row.name}` : `Collapse ${row.name}`}
-                          className="-ml-1 inline-flex size-5 cursor-pointer items-center justify-center rounded text-muted-foreground hover:bg-muted hover:text-foreground"
-                          onClick={(event) => {
-                            event.stopPropagation();
-                            toggle(row.id);
-                          }}
-                        >
-                          {row.collapsed ? (
-                            <ChevronRight className="size-3.5" aria-hidden="true" />
-                          ) : (
-                            <ChevronDown className="size-3.5" aria-hidden="true" />
-                          )}
-                        </button>
-                      ) : (
-                        <span className="-ml-1 size-5 shrink-0" aria-hidden="true" />
-                      )}
                       <ActivityIcon
                         icon={row.icon}
                         color={row.iconColor}
@@ -266,7 +259,7 @@ export function ItemsCard({
                       </span>
                     </span>
                     <Bar percentage={row.percentage} colors={row.colors} />
-                  </div>
+                  </button>
                 </li>
               );
             })}

@@ -1,0 +1,265 @@
+#!/usr/bin/env node
+/**
+ * The statistics screen on the benchmark account (200 activities, a year of entries; production
+ * export, real velmora-server on loopback, Chromium): how long a year by activity takes to be
+ * drawn once its answer has arrived, how long switching back to a period fetched a moment ago
+ * takes, and the compressed size of the route's scripts, with a check that the chart library is
+ * not part of the track screen's first load. Prints figures as ratios to references measured in
+ * the same run; judges nothing. Targets: cached switch under 50 ms, a year drawn within 100 ms of
+ * its answer.
+ */
+import { spawn } from "node:child_process";
+import { createRequire } from "node:module";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { brotliCompressSync, constants } from "node:zlib";
+
+const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
+const web = join(root, "web");
+const site = join(web, "out");
+const server =
+  process.env.VELMORA_SERVER_BINARY ??
+  join(resolve(root, process.env.BUILD_DIR ?? "build"), "server/velmora-server");
+const require = createRequire(join(web, "package.json"));
+const { chromium } = require("playwright-core");
+
+const EMAIL = "bench@example.com";
+const PASSWORD = "benchmark-password";
+const RUNS = 5;
+
+function run(args) {
+  return new Promise((done, fail) => {
+    const child = spawn(server, args, { stdio: ["ignore", "ignore", "pipe"] });
+    let errors = "";
+    child.stderr.on("data", (chunk) => (errors += chunk));
+    child.on("exit", (code) =>
+      code === 0 ? done() : fail(new Error(`${args.join(" ")}: ${errors}`)),
+    );
+  });
+}
+
+function startServer(dataDir) {
+  const child = spawn(
+    server,
+    ["--port", "0", "--data-dir", dataDir, "--web-root", site, "--threads", "2"],
+    { stdio: ["ignore", "pipe", "pipe"] },
+  );
+  return new Promise((done, fail) => {
+    let output = "";
+    const read = (chunk) => {
+      output += chunk;
+      const match = /listening on (http:\/\/\S+)/.exec(output);
+      if (match) done({ child, origin: match[1].replace(/\/+$/, "") });
+    };
+    child.stdout.on("data", read);
+    child.stderr.on("data", read);
+    child.on("exit", (code) => fail(new Error(`velmora-server exited (${code}):\n${output}`)));
+  });
+}
+
+async function signIn(origin) {
+  const response = await fetch(`${origin}/api/auth/login/`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ email: EMAIL, password: PASSWORD }),
+  });
+  if (!response.ok) throw new Error(`sign-in: ${response.status} ${await response.text()}`);
+  return response.json();
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// When the results for the period labelled `label` stand in the document, fresh (not the
+// previous period dimmed), and the start of the next frame after that.
+const WATCH = () => {
+  window.__drawn = {};
+  window.__watch = (label) => {
+    window.__drawn[label] = null;
+    const check = () => {
+      const results = document.querySelector('[data-testid="stats-results"]');
+      const card = document.querySelector('[data-testid="stats-distribution"]');
+      if (!results || results.dataset.stale === "true") return false;
+      const caption = card?.querySelector('[data-slot="card-description"]');
+      if (!caption || caption.textContent !== label) return false;
+      if (document.querySelectorAll('[data-testid="stats-row"]').length === 0) return false;
+      const at = performance.now();
+      requestAnimationFrame(() => (window.__drawn[label] = { at, frame: performance.now() }));
+      return true;
+    };
+    if (check()) return;
+    const observer = new MutationObserver(() => {
+      if (check()) observer.disconnect();
+    });
+    observer.observe(document, { childList: true, subtree: true, characterData: true });
+  };
+};
+
+async function openPage(browser, origin, session, path) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const page = await context.newPage();
+  await page.addInitScript(WATCH);
+  await page.goto(`${origin}/macos`);
+  await page.evaluate((session) => {
+    localStorage.setItem("access_token", session.tokens.access);
+    localStorage.setItem("refresh_token", session.tokens.refresh);
+    localStorage.setItem("user_data", JSON.stringify(session.user));
+  }, session);
+  await page.goto(`${origin}${path}`);
+  return { context, page };
+}
+
+async function drawnAfterAnswer(page, label, periodType) {
+  await page.waitForFunction((label) => window.__drawn?.[label], label, { timeout: 60_000 });
+  return page.evaluate(
+    ({ label, periodType }) => {
+      const answer = performance
+        .getEntriesByType("resource")
+        .filter((entry) => entry.name.includes(`period_type=${periodType}`))
+        .at(-1);
+      return window.__drawn[label].frame - answer.responseEnd;
+    },
+    { label, periodType },
+  );
+}
+
+/** A year by activity, and a day by activity as the reference: answer to drawn frame. */
+async function drawing(browser, origin, session) {
+  const year = String(new Date().getFullYear());
+  const yearTimes = [];
+  const dayTimes = [];
+  for (let i = 0; i < RUNS; i += 1) {
+    let { context, page } = await openPage(browser, origin, session, "/statistics?period=year");
+    await page.evaluate((label) => window.__watch(label), year);
+    yearTimes.push(await drawnAfterAnswer(page, year, "year"));
+    await context.close();
+    ({ context, page } = await openPage(browser, origin, session, "/statistics?period=day"));
+    const label = await page
+      .getByTestId("stats-distribution")
+      .locator('[data-slot="card-description"]')
+      .textContent({ timeout: 60_000 });
+    await page.evaluate((label) => window.__watch(label), label);
+    dayTimes.push(await drawnAfterAnswer(page, label, "day"));
+    await context.close();
+  }
+  return { year: median(yearTimes), day: median(dayTimes) };
+}
+
+/** Back a year (fetched and drawn) and forward again (from the cache), click to drawn frame. */
+async function switching(browser, origin, session) {
+  const year = new Date().getFullYear();
+  const { context, page } = await openPage(browser, origin, session, "/statistics?period=year");
+  await page.evaluate((label) => window.__watch(label), String(year));
+  await page.waitForFunction((label) => window.__drawn?.[label], String(year), {
+    timeout: 60_000,
+  });
+  const fetched = [];
+  const cached = [];
+  const step = async (name, label) => {
+    await page.evaluate((label) => {
+      window.__clickAt = null;
+      window.addEventListener("click", () => (window.__clickAt = performance.now()), {
+        once: true,
+        capture: true,
+      });
+      window.__watch(label);
+    }, label);
+    // The watcher must not see the page as it is before the click.
+    await page.getByRole("button", { name }).click();
+    await page.waitForFunction((label) => window.__drawn?.[label], label, { timeout: 60_000 });
+    return page.evaluate((label) => window.__drawn[label].frame - window.__clickAt, label);
+  };
+  for (let i = 0; i < RUNS; i += 1) {
+    const older = String(year - 1 - i);
+    fetched.push(await step("Previous", older));
+    // Forward to the period shown a moment ago: served from the cache.
+    const newer = String(year - i);
+    cached.push(await step("Next", newer));
+    await step("Previous", older);
+  }
+  await context.close();
+  return { fetched: median(fetched), cached: median(cached) };
+}
+
+const scriptsOf = (page) =>
+  page.evaluate(() =>
+    performance
+      .getEntriesByType("resource")
+      .map((entry) => new URL(entry.name).pathname)
+      .filter((path) => path.endsWith(".js")),
+  );
+
+async function compressedSize(paths) {
+  let total = 0;
+  for (const path of paths) {
+    const bytes = await readFile(join(site, path));
+    total += brotliCompressSync(bytes, {
+      params: { [constants.BROTLI_PARAM_QUALITY]: 11 },
+    }).length;
+  }
+  return total;
+}
+
+/** The scripts each route loads first, compressed as the host stores them. */
+async function sizes(browser, origin, session) {
+  const load = async (path, ready) => {
+    const { context, page } = await openPage(browser, origin, session, path);
+    await page.locator(ready).first().waitFor({ timeout: 60_000 });
+    await page.waitForLoadState("networkidle");
+    const scripts = await scriptsOf(page);
+    await context.close();
+    return scripts;
+  };
+  const track = await load("/track", '[data-slot="activities-view"]');
+  const statistics = await load("/statistics", '[data-testid="stats-results"]');
+  const weekly = await load("/weekly", '[data-testid="plan-row"]');
+  const own = (list) => list.filter((path) => !track.includes(path));
+  let chartsInTrack = false;
+  for (const path of track) {
+    if ((await readFile(join(site, path), "utf8")).includes("recharts-wrapper")) chartsInTrack = true;
+  }
+  return {
+    track: await compressedSize(track),
+    statistics: await compressedSize(own(statistics)),
+    weekly: await compressedSize(own(weekly)),
+    chartsInTrack,
+  };
+}
+
+const work = await mkdtemp(join(tmpdir(), "velmora-bench-statistics-"));
+let service;
+let browser;
+try {
+  await run(["--data-dir", join(work, "data"), "--seed-benchmark", EMAIL, "--seed-password", PASSWORD]);
+  service = await startServer(join(work, "data"));
+  const session = await signIn(service.origin);
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking"],
+  });
+  const drawn = await drawing(browser, service.origin, session);
+  const switched = await switching(browser, service.origin, session);
+  const size = await sizes(browser, service.origin, session);
+  const ms = (value) => `${value.toFixed(1)} ms`;
+  const kb = (value) => `${(value / 1024).toFixed(1)} KB`;
+  const ratio = (a, b) => (b > 0 ? `${(a / b).toFixed(2)}×` : "n/a");
+  console.log(
+    `statistics: a year by activity drawn ${ms(drawn.year)} after its answer ` +
+      `(${ratio(drawn.year, drawn.day)} a day by activity, ${ms(drawn.day)}; target 100 ms)`,
+  );
+  console.log(
+    `statistics: switch to a cached period ${ms(switched.cached)} ` +
+      `(${ratio(switched.cached, switched.fetched)} a switch that fetches, ${ms(switched.fetched)}; target 50 ms)`,
+  );
+  console.log(
+    `statistics: route scripts beyond the track screen's ${kb(size.track)} (brotli): ` +
+      `statistics ${kb(size.statistics)} (${ratio(size.statistics, size.track)}), ` +
+      `weekly ${kb(size.weekly)} (${ratio(size.weekly, size.track)}); ` +
+      `chart library in the track route's first load: ${size.chartsInTrack ? "yes" : "no"}`,
+  );
+} finally {
+  await browser?.close();
+  service?.child.kill();
+  await rm(work, { recursive: true, force: true });
+}
