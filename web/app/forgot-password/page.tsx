@@ -52,7 +52,7 @@ export default function ForgotPasswordPage() {
 
   if (sentTo !== null) {
     return (
-      <AccountCard fullPage heading="Check Your Email" subtitle={null}>
+      <AccountCard heading="Check Your Email" subtitle={null}>
         <div role="status" className="flex flex-col gap-3 text-center text-sm text-foreground">
           <p>
             If an account exists with the email{' '}
@@ -71,11 +71,7 @@ export default function ForgotPasswordPage() {
   }
 
   return (
-    <AccountCard
-      fullPage
-      heading="Forgot Password"
-      subtitle="Enter your email to receive a reset link"
-    >
+    <AccountCard heading="Forgot Password" subtitle="Enter your email to receive a reset link">
       <FormErrorBox message={error} />
       <form noValidate className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>
         <TextField

@@ -19,20 +19,12 @@ interface AccountCardProps {
   heading: string;
   subtitle: ReactNode;
   children: ReactNode;
-  /** Fills the window on a gradient, as the sign-in pages do; otherwise it sits under a header. */
-  fullPage?: boolean;
 }
 
-/** The centred card of the password-recovery pages. */
-export function AccountCard({ heading, subtitle, children, fullPage = false }: AccountCardProps) {
+/** The centred card of the password-recovery pages, on the sign-in pages' gradient. */
+export function AccountCard({ heading, subtitle, children }: AccountCardProps) {
   return (
-    <div
-      className={
-        fullPage
-          ? 'flex min-h-screen flex-col items-center justify-center bg-gradient-to-br from-gray-50 to-gray-200 px-4 py-10 dark:from-gray-900 dark:to-gray-950'
-          : 'flex flex-1 flex-col items-center justify-center px-4 py-10'
-      }
-    >
+    <div className="flex min-h-screen flex-col items-center justify-center bg-gradient-to-br from-gray-50 to-gray-200 px-4 py-10 dark:from-gray-900 dark:to-gray-950">
       <div className="w-full max-w-md rounded-2xl border bg-card p-8 shadow-lg">
         <div className="mb-6 flex flex-col items-center gap-3 text-center">
           <LogoMark className="size-12" />
