@@ -37,9 +37,10 @@ function entry(id: number, day: string, name: string): TimeEntry {
 type DayAnswer = () => Response | Promise<Response>;
 
 /** A service whose by-date answers the test decides, day by day. */
-function historyService(days: Record<string, DayAnswer>): Handler {
+function historyService(days: Record<string, DayAnswer>, adjust?: Handler): Handler {
   return (request) => {
     const [path, query = ''] = request.path.split('?');
+    if (path === 'time-tracking/adjust-boundary/' && adjust) return adjust(request);
     if (path === 'auth/profile/') return jsonResponse(200, { user: SAMPLE_USER });
     if (path === 'activities/' || path === 'areas/') return jsonResponse(200, []);
     if (path === 'time-tracking/current/') return jsonResponse(200, null);
@@ -142,4 +143,39 @@ describe('history day view', { timeout: 30_000 }, () => {
     await screen.findByText('Navigate History');
     expect(screen.getByRole('button', { name: 'Continue' })).toBeInTheDocument();
   });
+
+  it.each([
+    ['accepted', 200, '10:01', false],
+    ['refused while the service is down', 503, '10:00', true],
+  ] as const)(
+    'an arrow key moves a free end a minute; %s',
+    async (_name, status, shownEnd, failed) => {
+      const sent: unknown[] = [];
+      const service = historyService(
+        { '2025-03-11': () => jsonResponse(200, [entry(1, '2025-03-11', 'Planning')]) },
+        (request) => {
+          sent.push(request.body);
+          return status === 200
+            ? jsonResponse(200, { entry: {}, removed_entry_ids: [] })
+            : jsonResponse(status, { detail: 'Service unavailable.' });
+        },
+      );
+      await openAt('/history?date=2025-03-11', service);
+      const handle = await screen.findByRole('button', { name: 'Move the end of Planning' }, SLOW);
+      handle.focus();
+      await userEvent.keyboard('{ArrowUp}');
+      await waitFor(() => expect(sent).toHaveLength(1));
+      expect(sent[0]).toMatchObject({
+        entry_id: 1,
+        boundary: 'end',
+        new_time: new Date('2025-03-11T10:01:00').toISOString(),
+        selected_date: '2025-03-11',
+      });
+      const block = document.querySelector('[data-entry-id="1"]');
+      await waitFor(() => expect(block?.textContent).toContain(shownEnd));
+      expect(console.error).toHaveBeenCalledTimes(failed ? 1 : 0);
+      // The burst plays only for a closed gap the service accepted; a lone entry closes none.
+      expect(document.querySelector('[data-slot="timeline-burst"]')).toBeNull();
+    },
+  );
 });
