@@ -141,7 +141,7 @@ function EntryRowView({
         <div className="flex items-center gap-2">
           <span className="truncate font-medium text-foreground">{name}</span>
           {entry.running ? (
-            <span className="relative flex size-2" aria-label="Running">
+            <span className="relative flex size-2" role="img" aria-label="Running">
               <span className="track-ping absolute inline-flex size-full rounded-full bg-red-400 opacity-75" />
               <span className="relative inline-flex size-2 rounded-full bg-red-500" />
             </span>
