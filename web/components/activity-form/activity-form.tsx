@@ -65,6 +65,8 @@ export interface ActivityFormDialogProps {
 type Expandable = 'assignments' | 'goal';
 
 const NAME_ORDER = new Intl.Collator(undefined, { sensitivity: 'base' });
+const NO_IDS: number[] = [];
+const NO_ACTIVITIES: Activity[] = [];
 type Touched = Partial<Record<Section, boolean>>;
 
 function assignmentsSubtitle(values: FormValues, useAreas: boolean): string {
@@ -306,12 +308,18 @@ export function ActivityFormDialog({
     return () => window.removeEventListener(FILL_SAMPLE_EVENT, onFill);
   }, [open]);
 
-  const excluded = useMemo(() => excludedParentIds(activities, editedId), [activities, editedId]);
+  // Worked out only while the form is open: the closed dialog renders again with every change
+  // of the activity list (a reorder, a reload), which should not sort hundreds of names.
+  const excluded = useMemo(
+    () => (open ? excludedParentIds(activities, editedId) : NO_IDS),
+    [open, activities, editedId],
+  );
   // Handed to the picker in its own order: its sort then finds the list sorted and is quick,
   // where sorting hundreds of names by comparisons with options would hold up every opening.
   const parentChoices = useMemo(
-    () => [...activities].sort((a, b) => NAME_ORDER.compare(a.name, b.name)),
-    [activities],
+    () =>
+      open ? [...activities].sort((a, b) => NAME_ORDER.compare(a.name, b.name)) : NO_ACTIVITIES,
+    [open, activities],
   );
 
   const close = () => onOpenChange(false);

@@ -40,8 +40,10 @@ export interface ActivityPickerProps {
 const NONE_VALUE = '\u0000none';
 const ICON_SIZE = 16;
 
-const byName = (a: PickerActivity, b: PickerActivity) =>
-  a.name.localeCompare(b.name, undefined, { sensitivity: 'base' });
+// One collator for every comparison: `localeCompare` with options builds a new one per call,
+// which made sorting a few hundred names take tens of milliseconds.
+const NAME_ORDER = new Intl.Collator(undefined, { sensitivity: 'base' });
+const byName = (a: PickerActivity, b: PickerActivity) => NAME_ORDER.compare(a.name, b.name);
 
 /** The activities the picker offers, in the order it lists them. */
 export function pickerOptions(

@@ -31,6 +31,7 @@ import {
   buildForest,
   flattenForest,
   hideCollapsed,
+  keepUnchanged,
   INDENT_PX,
   projectedDepth,
   reorderCall,
@@ -84,13 +85,21 @@ function clamp(value: number, min: number, max: number): number {
  * (left and right change the depth) and drops it with Space or Enter; Escape cancels either.
  */
 export const ActivityTree = memo(function ActivityTree({
-  activities,
+  activities: given,
   areas,
   useAreas,
   collapsed,
   actions,
   reorder,
 }: ActivityTreeProps) {
+  // A new list from the store keeps the objects of the activities it did not change, so only
+  // the rows of changed activities render again (a reorder answers with the whole list).
+  const [activities, setActivities] = useState(given);
+  const [seenGiven, setSeenGiven] = useState(given);
+  if (seenGiven !== given) {
+    setSeenGiven(given);
+    setActivities(keepUnchanged(activities, given));
+  }
   const full = useMemo(() => flattenForest(buildForest(activities)), [activities]);
   const [drag, setDrag] = useState<DragState | null>(null);
   const [frozen, setFrozen] = useState<FlatItem[] | null>(null);

@@ -1,9 +1,8 @@
 import { lazy, Suspense } from 'react';
 import { useSearchParams } from 'react-router';
 
-import { LoadingState } from '@/components/ui/spinner';
-
 import { SettingsFrame } from '@/components/settings-frame/settings-frame';
+import { LoadingState } from '@/components/ui/spinner';
 
 // The tree, its drag kit and the activity form come with the screen itself, after the frame.
 const ActivitiesScreen = lazy(() =>

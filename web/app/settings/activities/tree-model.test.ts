@@ -7,6 +7,7 @@ import {
   buildForest,
   flattenForest,
   hideCollapsed,
+  keepUnchanged,
   projectedDepth,
   reorderCall,
   reparentAfterDelete,
@@ -160,5 +161,69 @@ describe('deleting a parent', () => {
     const next = reparentAfterDelete(without, LIST[4] as Activity);
     expect(next.find((item) => item.id === 3)?.parent_id).toBe(1);
     expect(ids(flattenForest(buildForest(next)))).toEqual([1, 4, 3, 5, 6]);
+  });
+});
+
+describe('a new list from the service', () => {
+  // Fresh copies, as a reload or a reorder answer brings them.
+  const copies = () => LIST.map((item) => structuredClone(item));
+  const goal = {
+    goalType: 'minimum',
+    targetMinutes: 90,
+    periodType: 'weekly',
+    customSchedule: { type: 'weekly', schedule: { monday: 45, friday: 45 } },
+  } as const;
+
+  it('keeps the previous list when nothing changed', () => {
+    expect(keepUnchanged(LIST, copies())).toBe(LIST);
+  });
+
+  it.each([
+    ['a name', (item: Activity) => ({ ...item, name: 'Renamed' })],
+    ['an order', (item: Activity) => ({ ...item, order: 7 })],
+    ['a parent', (item: Activity) => ({ ...item, parent_id: 6 })],
+    [
+      'an area share',
+      (item: Activity) => ({ ...item, assignments: [{ area_id: 1, percentage: 100 }] }),
+    ],
+    ['a goal', (item: Activity) => ({ ...item, goal })],
+    ['a new field', (item: Activity) => ({ ...item, extra: true })],
+  ])('takes the new object of an activity whose %s changed and keeps the others', (_, change) => {
+    const next = copies().map((item) => (item.id === 4 ? change(item) : item));
+    const kept = keepUnchanged(LIST, next);
+    expect(kept).not.toBe(LIST);
+    kept.forEach((item, index) => {
+      if (item.id === 4) expect(item).toBe(next[index]);
+      else expect(item).toBe(LIST.find((old) => old.id === item.id));
+    });
+  });
+
+  it('keeps nested data compared by value, not by object', () => {
+    const withGoal = LIST.map((item) => (item.id === 4 ? { ...item, goal } : item));
+    const next = withGoal.map((item) => structuredClone(item));
+    expect(keepUnchanged(withGoal, next)).toBe(withGoal);
+    const changed = next.map((item) =>
+      item.id === 4
+        ? {
+            ...item,
+            goal: { ...goal, customSchedule: { ...goal.customSchedule, schedule: { monday: 45 } } },
+          }
+        : item,
+    );
+    expect(keepUnchanged(withGoal, changed).find((item) => item.id === 4)).toBe(changed[1]);
+  });
+
+  it('follows added, removed and moved activities in the new order', () => {
+    const next = [
+      activity(7, null, 3),
+      ...copies()
+        .filter((item) => item.id !== 5)
+        .reverse(),
+    ];
+    const kept = keepUnchanged(LIST, next);
+    expect(kept.map((item) => item.id)).toEqual([7, 6, 2, 3, 1, 4]);
+    expect(kept[0]).toBe(next[0]);
+    expect(kept[1]).toBe(LIST[5]);
+    expect(keepUnchanged(LIST, copies().reverse())).not.toBe(LIST);
   });
 });

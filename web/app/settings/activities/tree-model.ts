@@ -79,6 +79,43 @@ export function buildForest(activities: readonly Activity[]): TreeNode[] {
   return forest;
 }
 
+/** Whether two answers of the service hold the same data (plain values, arrays and objects). */
+export function sameData(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  if (Array.isArray(a) && Array.isArray(b)) {
+    return a.length === b.length && a.every((value, index) => sameData(value, b[index]));
+  }
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  const keys = Object.keys(left);
+  if (keys.length !== Object.keys(right).length) return false;
+  return keys.every((key) => Object.hasOwn(right, key) && sameData(left[key], right[key]));
+}
+
+/**
+ * The next activity list with each activity that did not change kept as the object it was
+ * before, and the previous list itself when nothing changed. The service answers a reorder
+ * (and every reload) with the whole list as new objects; kept objects let the rows that show
+ * them skip rendering again.
+ */
+export function keepUnchanged(
+  previous: readonly Activity[],
+  next: readonly Activity[],
+): readonly Activity[] {
+  if (previous === next) return next;
+  const before = new Map(previous.map((activity) => [activity.id, activity]));
+  let same = previous.length === next.length;
+  const kept = next.map((activity, index) => {
+    const old = before.get(activity.id);
+    const keep = old !== undefined && sameData(old, activity);
+    if (!keep || previous[index] !== old) same = false;
+    return keep ? old : activity;
+  });
+  return same ? previous : kept;
+}
+
 /** The forest depth-first, parents before children, every node (collapsing is applied later). */
 export function flattenForest(forest: readonly TreeNode[]): FlatItem[] {
   const items: FlatItem[] = [];
