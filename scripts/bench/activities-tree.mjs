@@ -214,6 +214,7 @@ const COMMIT_COUNTER = () => {
     onCommitFiberRoot(_id, root) {
       const next = new WeakSet();
       const names = [];
+      const rows = [];
       const stack = [root.current];
       while (stack.length > 0) {
         const fiber = stack.pop();
@@ -228,19 +229,22 @@ const COMMIT_COUNTER = () => {
             // Memo components keep their given name on the outer object.
             const outer = fiber.elementType ?? fiber.type;
             const type = fiber.type?.type ?? fiber.type?.render ?? fiber.type;
-            names.push(
+            const name =
               outer?.displayName ??
-                type?.displayName ??
-                type?.name ??
-                "anonymous",
-            );
+              type?.displayName ??
+              type?.name ??
+              "anonymous";
+            names.push(name);
+            // Which activity a re-rendered tree row shows.
+            if (name === "TreeRow")
+              rows.push(fiber.memoizedProps?.activity?.id);
           }
         }
         if (fiber.sibling) stack.push(fiber.sibling);
         if (fiber.child) stack.push(fiber.child);
       }
       seen = next;
-      window.__commits.push({ at: performance.now(), names });
+      window.__commits.push({ at: performance.now(), names, rows });
     },
   };
 };
@@ -336,7 +340,12 @@ async function firstRender(browser, origin, session) {
   return figures;
 }
 
-/** Drags a row down across 40 rows and back, with sideways moves, in 120 pointer steps. */
+/**
+ * Drags a row down across 40 rows and back, with sideways moves, in 120 pointer steps, and
+ * drops it. The commits are told apart by time: the first after the press opens the drag, the
+ * rest until the release follow the pointer, and those after it drop the row and take the
+ * service's answer.
+ */
 async function drag(browser, origin, session, countCommits) {
   const { context, page } = await openScreen(
     browser,
@@ -344,10 +353,9 @@ async function drag(browser, origin, session, countCommits) {
     session,
     countCommits,
   );
-  const handle = page
-    .locator("li[data-activity-id]")
-    .nth(12)
-    .locator("[data-drag-handle]");
+  const row = page.locator("li[data-activity-id]").nth(12);
+  const draggedId = Number(await row.getAttribute("data-activity-id"));
+  const handle = row.locator("[data-drag-handle]");
   const box = await handle.boundingBox();
   await page.waitForTimeout(500);
   await page.evaluate(() => {
@@ -365,31 +373,38 @@ async function drag(browser, origin, session, countCommits) {
   }
   await page.mouse.move(x + 40, y + 48 * 3);
   await page.waitForTimeout(100);
+  const released = await page.evaluate(() => performance.now());
   await page.mouse.up();
-  await page.waitForTimeout(300);
-  const figures = await page.evaluate((started) => {
-    const commits = window.__commits.filter((commit) => commit.at >= started);
-    const rows = commits.map(
-      (commit) => commit.names.filter((name) => name === "TreeRow").length,
-    );
-    // The first commit opens the drag (the subtree leaves the list); the last ends it.
-    const during = rows.slice(1, -2);
-    return {
-      commits: commits.length,
-      maxComponents: Math.max(
-        0,
-        ...commits.slice(1, -2).map((commit) => commit.names.length),
-      ),
-      maxRowsDuring: Math.max(0, ...during),
-      rowsAtStart: rows[0] ?? 0,
-      names: [
-        ...new Set(commits.slice(1, -2).flatMap((commit) => commit.names)),
-      ],
-      longTasks: window.__longTasks
-        .filter((t) => t.start >= started)
-        .map((t) => Math.round(t.duration)),
-    };
-  }, started);
+  // The reorder answer from the service on loopback arrives well within this.
+  await page.waitForTimeout(500);
+  const figures = await page.evaluate(
+    ({ started, released, draggedId }) => {
+      const commits = window.__commits.filter((c) => c.at >= started);
+      const before = commits.filter((c) => c.at < released);
+      const [opening, ...moving] = before;
+      const dropping = commits.filter((c) => c.at >= released);
+      const distinct = (list) => [...new Set(list.flatMap((c) => c.rows))];
+      return {
+        commits: commits.length,
+        movingCommits: moving.length,
+        maxComponents: Math.max(0, ...moving.map((c) => c.names.length)),
+        maxRowsDuring: Math.max(0, ...moving.map((c) => c.rows.length)),
+        otherRowsDuring: distinct(moving).filter((id) => id !== draggedId)
+          .length,
+        rowsAtStart: opening?.rows.length ?? 0,
+        rowsAtDrop: dropping.reduce((sum, c) => sum + c.rows.length, 0),
+        distinctRowsAtDrop: distinct(dropping).length,
+        names: [...new Set(moving.flatMap((c) => c.names))],
+        longTasks: window.__longTasks
+          .filter((t) => t.start >= started)
+          .map((t) => ({
+            duration: Math.round(t.duration),
+            phase: t.start >= released ? "drop" : "move",
+          })),
+      };
+    },
+    { started, released, draggedId },
+  );
   await context.close();
   return figures;
 }
@@ -506,19 +521,31 @@ async function main() {
 
     const dragged = await drag(browser, origin, session, true);
     const timed = await drag(browser, origin, session, false);
-    dragged.longTasks = timed.longTasks;
+    const tasks = (phase) =>
+      timed.longTasks.filter((t) => t.phase === phase).map((t) => t.duration);
+    const listed = (list) => (list.length ? list.join(", ") + " ms" : "none");
     console.log(
-      `activities tree drag (120 pointer steps over 40 rows): ${dragged.commits} commits; ` +
-        `rows re-rendered per commit while moving at most ${dragged.maxRowsDuring} ` +
-        `(${dragged.rowsAtStart} when the drag opened the tree), components per commit at most ${dragged.maxComponents}; ` +
-        `tasks over 50 ms: ${dragged.longTasks.length ? dragged.longTasks.join(", ") + " ms" : "none"}`,
+      `activities tree drag (120 pointer steps over 40 rows): ${dragged.commits} commits, ` +
+        `${dragged.movingCommits} while moving; rows re-rendered per commit while moving at most ${dragged.maxRowsDuring}, ` +
+        `rows other than the dragged one re-rendered while moving: ${dragged.otherRowsDuring} ` +
+        `(${dragged.rowsAtStart} when the drag opened); components per commit at most ${dragged.maxComponents}`,
     );
     console.log(
-      `activities tree drag, components seen re-rendering: ${dragged.names.join(", ")}`,
+      `activities tree drop and reorder answer: ${dragged.rowsAtDrop} row renders of ${dragged.distinctRowsAtDrop} rows (of ${ACTIVITIES})`,
     );
-    const longestDragTask = Math.max(0, ...dragged.longTasks);
     console.log(
-      `activities tree drag longest task / 50 ms target: ${(longestDragTask / 50).toFixed(2)}x`,
+      `activities tree drag tasks over 50 ms: while moving ${listed(tasks("move"))}; drop and answer ${listed(tasks("drop"))}`,
+    );
+    console.log(
+      `activities tree drag, components seen re-rendering while moving: ${dragged.names.join(", ")}`,
+    );
+    const longestDragTask = Math.max(
+      0,
+      ...timed.longTasks.map((t) => t.duration),
+    );
+    console.log(
+      `activities tree drag longest task / 50 ms target: ${(longestDragTask / 50).toFixed(2)}x; ` +
+        `only the dragged row re-rendered while moving: ${dragged.otherRowsDuring === 0 ? "yes" : "no"}`,
     );
 
     const opened = await formOpen(browser, origin, session);
