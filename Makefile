@@ -28,7 +28,8 @@ test: build
 bench: build
 	@scripts/bench.sh
 
-# Long fuzzing session of every parser that reads outside input (FUZZ_SECONDS, FUZZ_JOBS).
+# Long fuzzing session of every parser of the host and the service that reads outside input
+# (FUZZ_SECONDS, FUZZ_JOBS).
 fuzz: build
 	@host/fuzz/run-long.sh $(BUILD_DIR)
 

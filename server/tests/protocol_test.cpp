@@ -61,6 +61,11 @@ TEST(Requests, MalformedBodiesAndUnknownPathsGetClearAnswers) {
       {"not JSON", "POST", "/api/areas/", "name=Work", 400},
       {"JSON list", "POST", "/api/areas/", "[1, 2]", 400},
       {"JSON text", "PATCH", "/api/auth/profile/", "\"hello\"", 400},
+      // Numbers beyond a double are refused by the parser in a way of their own.
+      {"number too large", "POST", "/api/activities/",
+       R"({"name":"x","goal":{"goalType":"minimum","targetMinutes":1e400,"periodType":"daily"}})",
+       400},
+      {"number too small", "POST", "/api/areas/", R"({"name":"x","color":-1e999})", 400},
       {"unknown path", "GET", "/api/nothing-here/", std::nullopt, 404},
       {"no trailing slash", "GET", "/api/areas", std::nullopt, 404},
       {"wrong method", "DELETE", "/api/areas/", std::nullopt, 405},

@@ -33,6 +33,10 @@ const json& Context::body() {
   } catch (const json::parse_error& e) {
     throw error(http::status::bad_request, "The request body is not valid JSON (error at byte " +
                                                std::to_string(e.byte) + ").");
+  } catch (const json::out_of_range&) {
+    // The parser's other refusal: a number beyond what a double holds, such as 1e400.
+    throw error(http::status::bad_request,
+                "The request body holds a number too large to read; send a smaller one.");
   }
   if (!parsed.is_object())
     throw error(http::status::bad_request, "The request body must be a JSON object.");
@@ -91,11 +95,9 @@ std::optional<bool> read_bool(const json& body, const char* key, FieldErrors& er
 std::optional<std::int64_t> read_int(const json& body, const char* key, FieldErrors& errors) {
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number_integer()) {
-    errors[key].push_back("Must be a whole number.");
-    return std::nullopt;
-  }
-  return it->get<std::int64_t>();
+  auto value = whole_number(*it);
+  if (!value) errors[key].push_back("Must be a whole number.");
+  return value;
 }
 
 http::response<http::string_body> json_response(http::status status, const json& body,
@@ -188,16 +190,16 @@ bool match(const std::string& pattern, const std::vector<std::string_view>& part
   return true;
 }
 
-std::optional<std::string> bearer_token(const Request& req) {
-  auto it = req.find(http::field::authorization);
-  if (it == req.end()) return std::nullopt;
+}  // namespace
+
+std::optional<std::string> bearer_token(const http::fields& headers) {
+  auto it = headers.find(http::field::authorization);
+  if (it == headers.end()) return std::nullopt;
   std::string_view value = it->value();
   constexpr std::string_view prefix = "Bearer ";
   if (value.size() <= prefix.size() || value.substr(0, prefix.size()) != prefix) return "";
   return std::string(value.substr(prefix.size()));
 }
-
-}  // namespace
 
 Api::Api(Services& services) : services_(services) {
   add_account_routes(routes_);

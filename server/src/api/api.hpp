@@ -182,6 +182,10 @@ class Api {
 // repeated names wins.
 std::map<std::string, std::string> parse_form(std::string_view text);
 
+// The token of an "Authorization: Bearer <token>" header: null without the header, empty when
+// the header is of another form.
+std::optional<std::string> bearer_token(const http::fields& headers);
+
 http::response<http::string_body> json_response(http::status status, const json& body,
                                                 unsigned version, bool keep_alive);
 

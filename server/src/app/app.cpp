@@ -131,6 +131,22 @@ std::optional<std::string> resolve_site_file(const std::string& root_text, std::
   return try_file("index.html");
 }
 
+std::string live_access_token(std::string_view target) {
+  auto qmark = target.find('?');
+  if (qmark == std::string_view::npos) return {};
+  std::string_view query = target.substr(qmark + 1);
+  std::string token;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    auto amp = query.find('&', start);
+    auto pair = query.substr(start, amp == std::string_view::npos ? amp : amp - start);
+    if (pair.substr(0, 6) == "token=") token = std::string(pair.substr(6));
+    if (amp == std::string_view::npos) break;
+    start = amp + 1;
+  }
+  return token;
+}
+
 App::App(api::Services& services, std::set<std::string> allowed_origins,
          std::optional<std::string> web_root)
     : services_(services),
@@ -156,19 +172,7 @@ std::optional<http::response<http::string_body>> App::admit_live(const api::Requ
   auto origin = req.find(http::field::origin);
   if (origin != req.end() && !allowed_origins_.count(std::string(origin->value())))
     return refuse(req, http::status::forbidden, "This origin may not open the live channel.");
-  std::string token;
-  if (qmark != std::string_view::npos) {
-    std::string_view query = target.substr(qmark + 1);
-    std::size_t start = 0;
-    while (start <= query.size()) {
-      auto amp = query.find('&', start);
-      auto pair = query.substr(start, amp == std::string_view::npos ? amp : amp - start);
-      if (pair.substr(0, 6) == "token=") token = std::string(pair.substr(6));
-      if (amp == std::string_view::npos) break;
-      start = amp + 1;
-    }
-  }
-  auto claims = services_.signer.verify(token, now_millis() / 1000);
+  auto claims = services_.signer.verify(live_access_token(target), now_millis() / 1000);
   const auto not_valid = [&] {
     return refuse(req, http::status::unauthorized,
                   "The live channel needs a valid access token; sign in again.");

@@ -56,6 +56,10 @@ class App {
   DevIdentity* dev_identity_ = nullptr;
 };
 
+// The access token a live-channel upgrade carries in its query ("?token=..."; the last one
+// wins), as sent: browsers cannot set headers on a WebSocket. Empty when there is none.
+std::string live_access_token(std::string_view target);
+
 // The file a site path resolves to: the path, the path + ".html", the path + "/index.html", else
 // "index.html"; never anything outside `root`. Empty when nothing fits.
 std::optional<std::string> resolve_site_file(const std::string& root, std::string_view path);

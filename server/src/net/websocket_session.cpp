@@ -5,6 +5,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "net/live_message.hpp"
 #include "util/time.hpp"
 
 namespace velmora {
@@ -70,31 +71,19 @@ void WebsocketSession::on_read(beast::error_code ec, std::size_t) {
 }
 
 void WebsocketSession::answer(const std::string& text) {
-  auto reply = [&](json message) {
-    queue(std::make_shared<const std::string>(
-        message.dump(-1, ' ', false, json::error_handler_t::replace)));
-  };
-  json message;
+  LiveAnswer answer = answer_live_message(text);
+  if (answer.reply) queue(std::make_shared<const std::string>(std::move(*answer.reply)));
+  if (!answer.wants_current_state) return;
   try {
-    message = json::parse(text);
-  } catch (const json::parse_error&) {
-    return reply({{"type", "error"}, {"message", "The message is not valid JSON."}});
+    queue(std::make_shared<const std::string>(
+        api::current_state_message(services_, admission_.user_id, now_millis())));
+  } catch (const std::exception& e) {
+    std::cerr << "velmora-server: live state for user " << admission_.user_id << ": " << e.what()
+              << "\n";
+    queue(std::make_shared<const std::string>(
+        json{{"type", "error"}, {"message", "The current state could not be read. Try again."}}
+            .dump()));
   }
-  if (!message.is_object() || !message.contains("type") || !message["type"].is_string())
-    return reply({{"type", "error"}, {"message", "A message is a JSON object with a \"type\"."}});
-  const std::string type = message["type"];
-  if (type == "ping") return reply({{"type", "pong"}});
-  if (type == "get_current_state") {
-    try {
-      queue(std::make_shared<const std::string>(
-          api::current_state_message(services_, admission_.user_id, now_millis())));
-    } catch (const std::exception& e) {
-      std::cerr << "velmora-server: live state for user " << admission_.user_id << ": " << e.what()
-                << "\n";
-      reply({{"type", "error"}, {"message", "The current state could not be read. Try again."}});
-    }
-  }
-  // Other types are for newer clients and are ignored.
 }
 
 void WebsocketSession::deliver(std::shared_ptr<const std::string> message) {
