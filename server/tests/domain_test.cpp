@@ -1,6 +1,7 @@
 // Pure rules: goal minutes per day and per period, validation, ordering and time helpers.
 #include <gtest/gtest.h>
 
+#include "domain/codec.hpp"
 #include "domain/goals.hpp"
 #include "domain/rules.hpp"
 #include "util/time.hpp"
@@ -303,6 +304,39 @@ TEST(Instants, RoundTripAndAcceptOffsets) {
   EXPECT_FALSE(parse_day_key("2025-2-3"));
   EXPECT_FALSE(parse_day_key("2025-02-29"));
   EXPECT_TRUE(parse_day_key("2024-02-29"));
+}
+
+TEST(WholeNumbers, AboveSixtyFourBitsAreNotReadAsNegative) {
+  // The parser keeps 2^64 - 1 unsigned; read as signed it was -1 and refused as "negative".
+  EXPECT_EQ(whole_number(json::parse("18446744073709551615")), std::nullopt);
+  EXPECT_EQ(whole_number(json::parse("9223372036854775808")), std::nullopt);
+  EXPECT_EQ(whole_number(json::parse("9223372036854775807")), INT64_MAX);
+  EXPECT_EQ(whole_number(json::parse("-9223372036854775808")), INT64_MIN);
+  EXPECT_EQ(whole_number(json::parse("30.5")), std::nullopt);
+
+  std::vector<std::string> errors;
+  EXPECT_FALSE(goal_from_json(json::parse(R"({"goalType":"minimum","periodType":"daily",
+                                              "targetMinutes":18446744073709551615})"),
+                              errors));
+  EXPECT_EQ(errors, std::vector<std::string>{"targetMinutes must be a whole number of minutes."});
+  errors.clear();
+  EXPECT_FALSE(schedule_from_json(
+      json::parse(R"({"type":"weekly","schedule":{"monday":18446744073709551615}})"), errors));
+  EXPECT_EQ(errors, std::vector<std::string>{
+                        "Schedule value for \"monday\" must be a whole number of minutes."});
+}
+
+TEST(Instants, OnlyYearsTheWrittenFormHoldsAreRead) {
+  // An offset must not carry an instant into year -1 or 10000: it would be written as
+  // "-001-12-31T23:00:00.000Z" or "10000-01-01..." and not read back.
+  for (const char* text : {"0000-01-01T00:00:00+01:00", "9999-12-31T23:30:00-01:00"})
+    EXPECT_FALSE(parse_instant(text)) << text;
+  for (const char* text : {"0000-01-01T00:00:00Z", "0000-01-01T01:00:00+01:00",
+                           "9999-12-31T23:59:59.999Z", "9999-12-31T22:59:59-01:00"}) {
+    auto ms = parse_instant(text);
+    ASSERT_TRUE(ms) << text;
+    EXPECT_EQ(parse_instant(format_instant(*ms)), ms) << text;
+  }
 }
 
 TEST(DayBounds, FollowTheZoneAcrossDaylightSaving) {

@@ -104,16 +104,17 @@ void read_activity(Context& ctx, const json& body, Activity& a, bool creating) {
       for (const auto& item : list) {
         auto area = item.is_object() ? item.find("area_id") : item.end();
         auto pct = item.is_object() ? item.find("percentage") : item.end();
-        if (!item.is_object() || area == item.end() || !area->is_number_integer()) {
+        auto area_id = item.is_object() && area != item.end() ? whole_number(*area) : std::nullopt;
+        if (!area_id) {
           errors["assignments"] = {"All assignments must have an area selected"};
           break;
         }
-        if (pct == item.end() || !pct->is_number_integer()) {
+        auto value = pct != item.end() ? whole_number(*pct) : std::nullopt;
+        if (!value) {
           errors["assignments"] = {"Each percentage must be a whole number from 1 to 100."};
           break;
         }
-        auto value = pct->get<std::int64_t>();
-        a.assignments.push_back({area->get<Id>(), int(std::clamp<std::int64_t>(value, -1, 101))});
+        a.assignments.push_back({*area_id, int(std::clamp<std::int64_t>(*value, -1, 101))});
       }
     }
   }

@@ -35,8 +35,8 @@ Response save(Context& ctx) {
     auto field = [&](const char* key) -> std::optional<std::int64_t> {
       if (!item.is_object()) return std::nullopt;
       auto it = item.find(key);
-      if (it == item.end() || !it->is_number_integer()) return std::nullopt;
-      return it->get<std::int64_t>();
+      if (it == item.end()) return std::nullopt;
+      return whole_number(*it);
     };
     auto id = field("activityId"), col = field("col"), row = field("row");
     if (!id || !col || !row) {

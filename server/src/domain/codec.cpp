@@ -228,6 +228,13 @@ std::optional<CustomSchedule> schedule_from_text(PeriodType type, std::string_vi
   return s;
 }
 
+std::optional<std::int64_t> whole_number(const json& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+    return std::nullopt;
+  return value.get<std::int64_t>();
+}
+
 json to_json(const FieldErrors& errors) {
   json out = json::object();
   for (const auto& [field, messages] : errors) out[field] = messages;
@@ -256,9 +263,9 @@ std::optional<CustomSchedule> schedule_from_json(const json& v, std::vector<std:
   for (const auto& [key, value] : schedule->items()) {
     if (value.is_null()) {
       s.schedule[key] = std::nullopt;
-    } else if (value.is_number_integer() && value.get<std::int64_t>() >= INT32_MIN &&
-               value.get<std::int64_t>() <= INT32_MAX) {
-      s.schedule[key] = value.get<int>();
+    } else if (auto minutes = whole_number(value);
+               minutes && *minutes >= INT32_MIN && *minutes <= INT32_MAX) {
+      s.schedule[key] = int(*minutes);
     } else {
       errors.push_back("Schedule value for \"" + key + "\" must be a whole number of minutes.");
       return std::nullopt;
@@ -287,9 +294,9 @@ std::optional<Goal> goal_from_json(const json& v, std::vector<std::string>& erro
   auto target = v.find("targetMinutes");
   if (target == v.end() || target->is_null()) {
     g.target_minutes = 0;
-  } else if (target->is_number_integer() && target->get<std::int64_t>() >= INT32_MIN &&
-             target->get<std::int64_t>() <= INT32_MAX) {
-    g.target_minutes = target->get<int>();
+  } else if (auto minutes = whole_number(*target);
+             minutes && *minutes >= INT32_MIN && *minutes <= INT32_MAX) {
+    g.target_minutes = int(*minutes);
   } else {
     errors.push_back("targetMinutes must be a whole number of minutes.");
   }

@@ -33,6 +33,10 @@ void write_json_string(std::string& out, std::string_view text);
 std::string schedule_to_text(const CustomSchedule& schedule);
 std::optional<CustomSchedule> schedule_from_text(PeriodType type, std::string_view text);
 json tracked_time(std::int64_t seconds);
+
+// A whole number that fits 64 bits; null for anything else. The parser keeps whole numbers above
+// 2^63 - 1 unsigned, and read as signed they would turn negative.
+std::optional<std::int64_t> whole_number(const json& value);
 json to_json(const FieldErrors& errors);
 
 // Reads a goal as a client sends it; the messages say what is wrong with its shape.

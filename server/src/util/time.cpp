@@ -109,6 +109,11 @@ std::optional<Millis> parse_instant(std::string_view t) {
   if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
   auto tp = date::sys_days(ymd) + hours{h} + minutes{mi} + seconds{s} + milliseconds{frac_ms} -
             minutes{offset_minutes};
+  // An offset can carry a time of year 0000 or 9999 across into a year that the written form
+  // ("yyyy-") cannot hold; the service could not read its own answer back.
+  static const auto first = date::sys_days(date::year{0} / 1 / 1);
+  static const auto after_last = date::sys_days(date::year{10000} / 1 / 1);
+  if (tp < first || tp >= after_last) return std::nullopt;
   return duration_cast<milliseconds>(tp.time_since_epoch()).count();
 }
 
