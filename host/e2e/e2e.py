@@ -26,17 +26,24 @@ Scenarios:
   google-sign-in the "Sign in with Google" button against velmora-server's stand-in provider,
                  with a desktop's default web browser played by a script: a cancelled consent
                  and an answer with a forged state sign nobody in and leave the button usable;
-                 "Continue" signs a new person up and lands on /onboarding (needs the service
+                 an abandoned consent is given up with "Cancel"; "Continue" in a browser that
+                 keeps its launcher waiting, while the abandoned wait still holds the port,
+                 signs a new person up and lands on /onboarding (needs the service
                  binary in VELMORA_SERVER and port 8787 free, the app's built-in service address)
   apple-sign-in  the "Sign in with Apple" button: the host's sign-in window shows the service's
-                 stand-in page, typed into with xdotool; "Cancel" closes it and leaves the button
-                 usable with nothing shown; "Continue" signs a new person up and lands on
-                 /onboarding (same needs as google-sign-in)
+                 stand-in page, typed into with xdotool; closing the window, or "Cancel" in it,
+                 leaves the button usable with nothing shown; "Continue" signs a new person up
+                 and lands on /onboarding (same needs as google-sign-in)
+  main-window-stays
+                 the main window keeps the app: a navigation to a file or another site that
+                 nobody clicked is refused, a clicked link to another site goes to the default
+                 browser
 
 Every process started here runs in its own process group and is killed at the end; all files
 live in one temporary folder that is removed afterwards. Standard library only.
 """
 
+import base64
 import http.server
 import json
 import os
@@ -210,6 +217,16 @@ class WebDriver:
 
     def refresh(self):
         self.request("POST", f"/session/{self.session}/refresh", {})
+
+    def save_screenshot(self, name):
+        """Keeps a picture of the page in VELMORA_E2E_SHOTS, when that folder is given."""
+        folder = os.environ.get("VELMORA_E2E_SHOTS")
+        if not folder:
+            return
+        picture = self.request("GET", f"/session/{self.session}/screenshot")["value"]
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name + ".png"), "wb") as out:
+            out.write(base64.b64decode(picture))
 
     def end_session(self):
         self.request("DELETE", f"/session/{self.session}")
@@ -719,20 +736,27 @@ def scenario_sign_in_window(desktop):
 # --- Google sign-in through the default browser ------------------------------------------------
 
 # Plays the user's browser: opens the stand-in's consent page, then answers it as MODE_FILE says
-# ("continue", "cancel" or "forge", which continues but swaps the state), and follows the
-# provider's redirect to the app's loopback receiver, as a browser would.
+# ("continue", "cancel", "forge", which continues but swaps the state, or "abandon", which never
+# answers), and follows the provider's redirect to the app's loopback receiver, as a browser
+# would. "record" only writes the address down.
 FAKE_BROWSER = r"""#!/usr/bin/env python3
 import os, sys, urllib.error, urllib.parse, urllib.request
-# A browser returns to its launcher at once; the app only starts accepting the redirect after
-# its launcher has returned.
-if os.fork():
-    sys.exit(0)
-os.setsid()
 mode = open(sys.argv[1]).read().strip()
+# Most browsers return to their launcher at once; "continue-foreground" plays one that keeps
+# its launcher waiting until it is done, as xdg-open does on some desktops.
+if mode != "continue-foreground":
+    if os.fork():
+        sys.exit(0)
+    os.setsid()
 url = sys.argv[2]
 with open(sys.argv[1] + ".log", "a") as log:
     log.write(url + "\n")
+if mode == "record":
+    sys.exit(0)
 urllib.request.urlopen(url, timeout=10).read()
+# The person closes the tab without answering the consent.
+if mode == "abandon":
+    sys.exit(0)
 parts = urllib.parse.urlsplit(url)
 fields = dict(urllib.parse.parse_qsl(parts.query))
 fields.update(email="ada@example.test", name="Ada Lovelace",
@@ -820,7 +844,7 @@ def scenario_google_sign_in(desktop):
           [...document.querySelectorAll('button')]
             .find((b) => b.textContent.trim() === 'Sign in with Google').click();
         """)
-        wait_for("the browser to be opened", lambda: os.path.exists(mode + ".log") and
+        wait_for(f"the browser to be opened for '{how}'", lambda: os.path.exists(mode + ".log") and
                  len(open(mode + ".log").read().split()) > (visits or 0), 20)
 
     def settled_on_sign_in():
@@ -843,7 +867,21 @@ def scenario_google_sign_in(desktop):
         check(how != "cancel" or state["alert"] == "",
               f"a cancelled consent showed a message: {state['alert']!r}")
 
-    attempt("continue")
+    # The person leaves the consent unanswered: the button offers Cancel, which frees it at
+    # once; the host's receiver still waits until the next attempt takes its place.
+    attempt("abandon")
+    wait_for("the button to offer Cancel", lambda: driver.execute(CANCEL_BUTTON_STATE)["found"], 10)
+    driver.save_screenshot("google-sign-in-cancel")
+    check(port_is_listening(21849), "the receiver stopped waiting before anyone cancelled")
+    driver.execute(CANCEL_BUTTON_STATE.replace("return {", "button.click(); return {"))
+    state = wait_for("the button to be usable after Cancel", lambda: (
+        lambda s: s if s["found"] and not s["disabled"] else None)(
+        driver.execute(GOOGLE_BUTTON_STATE)), 10)
+    check(state["alert"] == "" and not state["signedIn"], f"Cancel left: {state}")
+
+    # Trying again while the abandoned wait still holds the port, with a browser that keeps its
+    # launcher waiting until it is done.
+    attempt("continue-foreground")
     wait_for("the new account to land on /onboarding",
              lambda: driver.execute("return location.pathname;") == "/onboarding", 30)
     check(driver.execute("return !!localStorage.getItem('access_token');"),
@@ -855,6 +893,7 @@ def scenario_google_sign_in(desktop):
 
 
 APPLE_BUTTON_STATE = GOOGLE_BUTTON_STATE.replace("Sign in with Google", "Sign in with Apple")
+CANCEL_BUTTON_STATE = GOOGLE_BUTTON_STATE.replace("'Sign in with Google'", "'Cancel'")
 
 
 def scenario_apple_sign_in(desktop):
@@ -889,6 +928,21 @@ def scenario_apple_sign_in(desktop):
     # The email field has the focus; what a retry types replaces what an earlier try left.
     typing = [("key", "ctrl+a"), ("type", "--delay", "20", "ada@example.test")]
 
+    # Closed with the window's own close button: the attempt ends quietly.
+    driver.execute(click)
+    window = wait_for("the sign-in window", sign_in_windows, 20)[0]
+    # The window manager's close (Alt+F4 in openbox), as the title bar's close button does.
+    def close_it():
+        if sign_in_windows():
+            desktop.run(["xdotool", "windowactivate", "--sync", str(window)])
+            desktop.run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
+        return not sign_in_windows()
+    wait_for("the sign-in window to close", close_it, 20, interval=2)
+    state = wait_for("the Apple button to be usable after closing the window", lambda: (
+        lambda s: s if not s["disabled"] else None)(driver.execute(APPLE_BUTTON_STATE)), 10)
+    check(state["path"] == "/signin" and not state["signedIn"] and state["alert"] == "",
+          f"closing the sign-in window left: {state}")
+
     driver.execute(click)
     state = answer_in_window(
         typing + [("key", "Tab", "Tab", "Tab", "Return")],
@@ -911,6 +965,50 @@ def scenario_apple_sign_in(desktop):
           f"the stored social account is {social!r}")
 
 
+def scenario_main_window_stays(desktop):
+    mode = install_fake_browser(desktop)
+    with open(mode, "w") as out:
+        out.write("record")
+    driver = WebDriver(desktop)
+    driver.new_session()
+    wait_for_app_page(driver)
+    main = main_window(desktop)
+
+    def still_the_app(what):
+        time.sleep(1)
+        page = driver.execute("return {href: location.href, bridge: !!window.__HOST_BRIDGE__};")
+        check(page["href"].startswith(APP_ORIGIN) and page["bridge"],
+              f"{what} took the main window to {page}")
+        check(main in main_windows(desktop), f"{what}: the main window went away")
+
+    # What a dropped file does to a webview: a navigation nobody clicked.
+    driver.execute("location.assign('file:///etc/hostname');")
+    still_the_app("a file navigation")
+    driver.execute("location.assign('https://elsewhere.example/');")
+    still_the_app("a script leaving the app for an address that does not answer")
+    remote = RemotePages({"/page": "<html><body>another site</body></html>"})
+    try:
+        driver.execute("location.assign(arguments[0]);", remote.base + "/page")
+        still_the_app("a script leaving the app for a page that answers")
+    finally:
+        remote.close()
+    check(not os.path.exists(mode + ".log"), "a navigation nobody clicked opened the browser")
+
+    # A link to another site opens in the default browser instead.
+    link = "http://127.0.0.1:9/elsewhere?x=1"
+    driver.execute("""
+      const a = document.createElement('a');
+      a.href = arguments[0];
+      a.textContent = 'elsewhere';
+      document.body.append(a);
+      a.click();
+    """, link)
+    still_the_app("a link to another site")
+    opened = wait_for("the browser to get the link", lambda: os.path.exists(mode + ".log") and
+                      open(mode + ".log").read().split(), 10)
+    check(opened == [link], f"the browser was given {opened}")
+
+
 SCENARIOS = {
     "first-page": scenario_first_page,
     "window": scenario_window,
@@ -922,6 +1020,7 @@ SCENARIOS = {
     "theme-sync": scenario_theme_sync,
     "google-sign-in": scenario_google_sign_in,
     "apple-sign-in": scenario_apple_sign_in,
+    "main-window-stays": scenario_main_window_stays,
 }
 
 

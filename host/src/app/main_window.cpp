@@ -14,10 +14,19 @@ MainWindowNavigation decide_main_window_navigation(const platform::Navigation& n
       })) {
     return MainWindowNavigation::load;
   }
-  // Frames a page makes for itself stay inside it.
+  // Documents a page makes for itself stay inside it.
   if (url == "about:blank" || url == "about:srcdoc") return MainWindowNavigation::load;
-  if (navigation.user_opened && check_external_url(url)) return MainWindowNavigation::open_outside;
-  return MainWindowNavigation::refuse;
+  if (navigation.stage == platform::Navigation::Stage::main_document) {
+    return MainWindowNavigation::refuse;
+  }
+  if (navigation.user_opened) {
+    return check_external_url(url) ? MainWindowNavigation::open_outside
+                                   : MainWindowNavigation::refuse;
+  }
+  // A frame inside the page may load a web page of its own; the page itself cannot, which the
+  // main_document stage catches. Nothing else is a frame's business.
+  const bool web = url.starts_with("https://") || url.starts_with("http://");
+  return web ? MainWindowNavigation::load : MainWindowNavigation::refuse;
 }
 
 platform::NavigationWatcher make_main_window_watcher(

@@ -11,9 +11,11 @@
 namespace velmora {
 
 enum class MainWindowNavigation {
-  load,          // a page of the app: the window goes there
+  load,          // a page of the app, or a web page in a frame of it: the navigation goes on
   open_outside,  // a link the person clicked to another site: the default browser opens it
-  refuse,        // anything else (a dropped file or link, a script leaving the app): nothing
+  refuse,        // anything else (a dropped file or link, a script leaving the app): nothing;
+                 // a web page that would become the window's document is refused once its
+                 // answer shows it is not a frame's
 };
 
 // app_bases: the addresses the app's pages start with (the app origin, the development

@@ -68,7 +68,7 @@ Status App::open_manifest_windows() {
     if (!settings.create) continue;
     platform::WindowRequest request{settings, window_url(context_, settings),
                                     make_main_window_watcher(app_bases(), open_outside),
-                                    /*bridge=*/true};
+                                    /*bridge=*/true, /*on_closed=*/nullptr};
     auto window = platform_.create_window(request);
     if (!window) {
       return fail("cannot create the window \"" + std::string(settings.label) +

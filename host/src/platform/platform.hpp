@@ -82,14 +82,24 @@ class Window {
 // A navigation a window's webview is about to start (link, form, script, server redirect, a
 // dropped file or link, or a request for a new window).
 struct Navigation {
+  enum class Stage {
+    // Before the navigation starts, in the main frame or in a frame inside the page; which of
+    // the two is not known yet.
+    request,
+    // The answer for the main frame's new document has arrived and is about to replace the
+    // page (after any redirects; url is where it ended), or it failed and an error page would
+    // take the page's place.
+    main_document,
+  };
   std::string_view url;
   // The person asked for it by clicking a link (or something that opens a new window); not a
-  // drop, a script of its own accord or a redirect.
+  // drop, a script of its own accord or a redirect. Always false at the main_document stage.
   bool user_opened = false;
+  Stage stage = Stage::request;
 };
 
-// Asked before the window's webview starts any navigation. Returning false refuses it. Runs on
-// the event-loop thread.
+// Asked before the window's webview starts any navigation, and again before the main frame
+// takes a new document. Returning false refuses it. Runs on the event-loop thread.
 using NavigationWatcher = std::function<bool(const Navigation& navigation)>;
 
 struct WindowRequest {

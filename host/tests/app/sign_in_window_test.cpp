@@ -159,6 +159,9 @@ TEST(SignInWindow, TheRedirectIsReportedToEveryListenerAndNeverLoaded) {
   EXPECT_TRUE(watch({kAppleAuth}));
   EXPECT_TRUE(watch({"https://appleid.example/auth/signin?lang=en"}));
   EXPECT_TRUE(watch({"HTTPS://velmora.example/"}));  // the comparison is case-sensitive
+  // Asked again when an answer arrives: already judged when it started.
+  EXPECT_TRUE(
+      watch({"https://appleid.example/auth", false, platform::Navigation::Stage::main_document}));
   EXPECT_TRUE(harness.main->delivered.empty());
 
   const std::string redirect = "https://velmora.example/?code=c.0-1&state=xyz";

@@ -271,7 +271,9 @@ TEST(Startup, TheMainWindowKeepsToTheAppsPages) {
   harness.platform.while_running = [&](FakePlatform& platform) {
     const platform::NavigationWatcher& watch = platform.window("main")->watcher;
     stays = watch && watch({"velmora://localhost/track"});
-    drop_refused = watch && !watch({"file:///home/ada/notes.txt"});
+    drop_refused =
+        watch && !watch({"file:///home/ada/notes.txt"}) &&
+        !watch({"https://velmora.example/", false, platform::Navigation::Stage::main_document});
     platform.quit(0);
   };
   EXPECT_EQ(harness.start(), 0);
@@ -281,30 +283,39 @@ TEST(Startup, TheMainWindowKeepsToTheAppsPages) {
 
 TEST(MainWindowNavigation, LoadsTheAppOpensClickedLinksOutsideAndRefusesTheRest) {
   using enum MainWindowNavigation;
+  constexpr auto request = platform::Navigation::Stage::request;
+  constexpr auto document = platform::Navigation::Stage::main_document;
   struct Case {
     std::string url;
     bool user_opened;
+    platform::Navigation::Stage stage;
     MainWindowNavigation expected;
   };
   const std::vector<std::string> bases{"velmora://localhost/", "http://localhost:3002/"};
   for (const Case& c : std::initializer_list<Case>{
-           {"velmora://localhost/", false, load},
-           {"velmora://localhost/history?date=2026-12-01", true, load},
-           {"http://localhost:3002/track", false, load},
-           {"about:blank", false, load},
-           {"https://velmora.example/privacy", true, open_outside},
-           {"mailto:support@velmora.example", true, open_outside},
-           // The dropped file, the dropped link, a script leaving the app.
-           {"file:///home/ada/notes.txt", false, refuse},
-           {"https://velmora.example/privacy", false, refuse},
+           {"velmora://localhost/", false, request, load},
+           {"velmora://localhost/history?date=2026-12-01", true, request, load},
+           {"velmora://localhost/track", false, document, load},
+           {"http://localhost:3002/track", false, document, load},
+           {"about:blank", false, request, load},
+           {"https://velmora.example/privacy", true, request, open_outside},
+           {"mailto:support@velmora.example", true, request, open_outside},
+           // A web page may load in a frame of the app, never as the window's own document
+           // (a dropped link, a script leaving the app).
+           {"https://velmora.example/frame", false, request, load},
+           {"https://velmora.example/privacy", false, document, refuse},
+           {"http://localhost:30020/", false, document, refuse},
+           // The dropped file.
+           {"file:///home/ada/notes.txt", false, request, refuse},
+           {"file:///home/ada/notes.txt", false, document, refuse},
            // A click on an address no browser should be handed.
-           {"file:///etc/passwd", true, refuse},
-           {"javascript:alert(1)", true, refuse},
-           {"velmora://localhost.attacker.test/", true, refuse},
-           {"http://localhost:30020/", false, refuse},
+           {"file:///etc/passwd", true, request, refuse},
+           {"javascript:alert(1)", true, request, refuse},
+           {"velmora://localhost.attacker.test/", true, request, refuse},
        }) {
-    EXPECT_EQ(decide_main_window_navigation({c.url, c.user_opened}, bases), c.expected)
-        << c.url << (c.user_opened ? " (clicked)" : "");
+    EXPECT_EQ(decide_main_window_navigation({c.url, c.user_opened, c.stage}, bases), c.expected)
+        << c.url << (c.user_opened ? " (clicked)" : "")
+        << (c.stage == document ? " (document)" : "");
   }
 }
 

@@ -41,6 +41,8 @@ class GtkAppWindow final : public Window {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, char* uri,
+                                 GError* error, gpointer self);
   static void on_close_requested(WebKitWebView* view, gpointer self);
   static gboolean on_bridge_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);

@@ -109,6 +109,7 @@ GtkAppWindow::GtkAppWindow(GtkPlatform& owner, const WindowRequest& request,
 
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(web_view_, "close", G_CALLBACK(on_close_requested), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
@@ -242,6 +243,20 @@ gboolean GtkAppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
                                         WebKitPolicyDecisionType type, gpointer self_data) {
   auto* self = static_cast<GtkAppWindow*>(self_data);
   if (!self->watcher_) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Only here does WebKit say whether a load is the page's own document or a frame's.
+    auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) {
+      return FALSE;
+    }
+    const char* uri = webkit_uri_response_get_uri(
+        webkit_response_policy_decision_get_response(response_decision));
+    if (self->watcher_(Navigation{uri ? uri : "", false, Navigation::Stage::main_document})) {
+      return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
@@ -254,7 +269,9 @@ gboolean GtkAppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
   const bool user_opened = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                            (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
                             webkit_navigation_action_is_user_gesture(action));
-  if (self->watcher_(Navigation{uri ? uri : "", user_opened})) return FALSE;
+  if (self->watcher_(Navigation{uri ? uri : "", user_opened, Navigation::Stage::request})) {
+    return FALSE;
+  }
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -264,6 +281,15 @@ void GtkAppWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
   if (event == WEBKIT_LOAD_COMMITTED) self->owner_.page_started(self->label_);
   if (event == WEBKIT_LOAD_FINISHED)
     self->owner_.page_loaded(self->label_, webkit_web_view_get_uri(view));
+}
+
+gboolean GtkAppWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError*,
+                                      gpointer self_data) {
+  auto* self = static_cast<GtkAppWindow*>(self_data);
+  // A page the window must not show failed to load: the error page WebKit would put in its place
+  // must not replace the current page either.
+  if (!self->watcher_ || uri == nullptr) return FALSE;
+  return self->watcher_(Navigation{uri, false, Navigation::Stage::main_document}) ? FALSE : TRUE;
 }
 
 void GtkAppWindow::on_close_requested(WebKitWebView*, gpointer self_data) {
