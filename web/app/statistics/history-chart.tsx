@@ -13,6 +13,7 @@ import { Badge } from '@/components/ui/badge';
 import { formatDateRange, isDayKey, parseDayKey } from '@/core/calendar';
 import type { GoalType, StatisticsHistory } from '@/core/records';
 
+import { GOAL_AMBER, GOAL_GREEN, GOAL_RED } from './goal-colors';
 import {
   axisTicks,
   chartMax,
@@ -23,10 +24,6 @@ import {
   trendLine,
 } from './history-model';
 import { formatDuration } from './statistics-model';
-
-export const GOAL_GREEN = '#22c55e';
-export const GOAL_RED = '#ef4444';
-export const GOAL_AMBER = '#f59e0b';
 
 interface Row {
   label: string;

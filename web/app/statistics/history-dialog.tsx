@@ -8,7 +8,7 @@ import {
   ZoomIn,
   ZoomOut,
 } from 'lucide-react';
-import { useState } from 'react';
+import { lazy, Suspense, useEffect, useState } from 'react';
 
 import { ActivityIcon } from '@/components/activity-icon';
 import { cn } from '@/components/ui/cn';
@@ -17,7 +17,7 @@ import { Slider } from '@/components/ui/slider';
 import { formattingLocale, isDayKey, parseDayKey } from '@/core/calendar';
 import type { GoalType, HistoryPeriodType } from '@/core/records';
 
-import { GOAL_AMBER, GOAL_GREEN, GOAL_RED, HistoryChart } from './history-chart';
+import { GOAL_AMBER, GOAL_GREEN, GOAL_RED } from './goal-colors';
 import {
   DEFAULT_COUNTS,
   GOAL_BADGES,
@@ -37,6 +37,9 @@ import {
 import type { HistoryTarget } from './items-card';
 import { formatDuration } from './statistics-model';
 import { useHistory } from './use-history';
+
+const loadChart = () => import('./history-chart');
+const HistoryChart = lazy(() => loadChart().then((module) => ({ default: module.HistoryChart })));
 
 const BADGE_CLASSES: Record<GoalType, string> = {
   minimum: 'bg-success/12 text-success',
@@ -86,6 +89,9 @@ export function HistoryDialog({
 }
 
 function HistoryBody({ target }: { target: HistoryTarget }) {
+  useEffect(() => {
+    void loadChart();
+  }, []);
   const [granularity, setGranularity] = useState<HistoryPeriodType>('day');
   const [offset, setOffset] = useState(0);
   const [count, setCount] = useState(DEFAULT_COUNTS.day);
@@ -134,7 +140,9 @@ function HistoryBody({ target }: { target: HistoryTarget }) {
   } else {
     body = (
       <div className="relative h-full" data-testid="history-chart" data-points={points.length}>
-        <HistoryChart history={history} color={color} smoothness={smoothness} />
+        <Suspense fallback={null}>
+          <HistoryChart history={history} color={color} smoothness={smoothness} />
+        </Suspense>
         {loading ? (
           <div
             role="status"

@@ -1,5 +1,5 @@
 import { BarChart3, Layers, ListChecks } from 'lucide-react';
-import { useState } from 'react';
+import { lazy, Suspense, useEffect, useState } from 'react';
 import { useSearchParams } from 'react-router';
 
 import { isOnboardingTour, readTourParams } from '@/components/guided-tour/tour-address';
@@ -12,7 +12,6 @@ import { useActivities, useAreas } from '@/core/data-store';
 import { usesAreas, type StatisticsGroupBy, type StatisticsQuery } from '@/core/records';
 
 import { CustomRange } from './custom-range';
-import { DistributionCard } from './distribution-card';
 import { HistoryDialog } from './history-dialog';
 import { ItemsCard, type HistoryTarget } from './items-card';
 import {
@@ -26,6 +25,17 @@ import {
 } from './statistics-model';
 import { StatisticsTour } from './statistics-tour';
 import { useStatistics } from './use-statistics';
+
+// The chart library is the heaviest part of the route: it loads beside the first request, so the
+// screen and its lists never wait for it.
+const loadDistribution = () => import('./distribution-card');
+const DistributionCard = lazy(() =>
+  loadDistribution().then((module) => ({ default: module.DistributionCard })),
+);
+
+function ChartPlaceholder() {
+  return <div className="min-h-[27rem] rounded-2xl border bg-card" aria-hidden="true" />;
+}
 
 function GroupSwitch({
   value,
@@ -91,6 +101,10 @@ export function StatisticsScreen() {
   const withAreas = usesAreas(user);
   const { activities } = useActivities();
   const { areas } = useAreas();
+
+  useEffect(() => {
+    void loadDistribution();
+  }, []);
 
   const [initial] = useState(() => readStatisticsAddress(searchParams, new Date()));
   const [periodType, setPeriodType] = useState(initial.periodType);
@@ -170,7 +184,9 @@ export function StatisticsScreen() {
             loading && 'opacity-60 delay-150',
           )}
         >
-          <DistributionCard result={result} now={now} />
+          <Suspense fallback={<ChartPlaceholder />}>
+            <DistributionCard result={result} now={now} />
+          </Suspense>
           <ItemsCard
             result={result}
             groupBy={groupBy}

@@ -1,5 +1,5 @@
 import { ChevronLeft, ChevronRight, Clock } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
 
 import { ActivityIcon } from '@/components/activity-icon';
@@ -34,8 +34,11 @@ import {
   weekNumber,
   type PlanKind,
 } from './plan-model';
-import { PlanPie } from './plan-pie';
 import { usePlan } from './use-plan';
+
+// The chart library loads beside the first plan request; the rows never wait for it.
+const loadPie = () => import('./plan-pie');
+const PlanPie = lazy(() => loadPie().then((module) => ({ default: module.PlanPie })));
 
 /** How often the daily view checks whether midnight has passed. */
 export const DAY_CHECK_MS = 10_000;
@@ -166,6 +169,9 @@ export function PlanScreen({ kind }: { kind: PlanKind }) {
   const copy = COPY[kind];
   const [searchParams] = useSearchParams();
   const [selectedDate, setSelectedDate] = useState(() => readPlanDate(searchParams, new Date()));
+  useEffect(() => {
+    void loadPie();
+  }, []);
   const dayKey = toDayKey(selectedDate);
   const weekStartDay = getWeekStartDay();
   const { areas, loadingAreas } = useAreas();
@@ -264,7 +270,9 @@ export function PlanScreen({ kind }: { kind: PlanKind }) {
             <CardDescription>{copy.pieSubtitle(selectedDate)}</CardDescription>
           </CardHeader>
           <CardContent>
-            <PlanPie slices={slices} />
+            <Suspense fallback={<div className="h-80" aria-hidden="true" />}>
+              <PlanPie slices={slices} />
+            </Suspense>
             <dl
               className="mt-2 grid grid-cols-3 gap-2 border-t pt-4 text-center"
               data-testid="plan-totals"
