@@ -1,5 +1,5 @@
 import { isSameDay, startOfDay } from 'date-fns';
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useLocation, useNavigate, useSearchParams } from 'react-router';
 
 import { DayTimeline } from '@/components/day-timeline';
@@ -66,9 +66,14 @@ export function HistoryView() {
   // The state follows the address when the user moves through the browser's history.
   const modeParam = params.get('mode');
   const dateParam = params.get('date');
+  // The first address was read into the initial state (with the stored mode as fallback);
+  // later, an address without a mode is the day view's, as the canonical addresses write it.
+  const seenParams = useRef(`${modeParam}|${dateParam}`);
   useEffect(() => {
-    const nextMode = parseMode(modeParam);
-    if (nextMode) setMode(nextMode);
+    const key = `${modeParam}|${dateParam}`;
+    if (seenParams.current === key) return;
+    seenParams.current = key;
+    setMode(parseMode(modeParam) ?? 'day');
     const current = today();
     if (dateParam === null) {
       setDate((d) => (isSameDay(d, current) ? d : current));

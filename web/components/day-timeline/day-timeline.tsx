@@ -569,7 +569,12 @@ function Timeline({
               background={blockBackground(
                 activityById.get(entry.entry.activity_id),
                 areas,
-                resolvedTheme,
+                'light',
+              )}
+              darkBackground={blockBackground(
+                activityById.get(entry.entry.activity_id),
+                areas,
+                'dark',
               )}
               topHandle={handles.top}
               bottomHandle={handles.bottom}

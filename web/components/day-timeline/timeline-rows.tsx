@@ -1,5 +1,5 @@
 import { Clock, MoreVertical, Scissors, Trash2, Repeat, X } from 'lucide-react';
-import { memo, type KeyboardEvent, type PointerEvent } from 'react';
+import { memo, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
 
 import { ActivityIcon } from '@/components/activity-icon';
 import { cn } from '@/components/ui/cn';
@@ -74,7 +74,9 @@ export function Handle({
 
 export interface EntryRowProps {
   entry: DisplayEntry;
+  /** The block's colour in the light and the dark theme; the page's theme class picks one. */
   background: string;
+  darkBackground: string;
   topHandle: boolean;
   bottomHandle: boolean;
   topTouches: boolean;
@@ -90,6 +92,7 @@ export interface EntryRowProps {
 function EntryRowView({
   entry,
   background,
+  darkBackground,
   topHandle,
   bottomHandle,
   topTouches,
@@ -111,9 +114,16 @@ function EntryRowView({
         'relative flex shrink-0 items-start gap-3 border border-foreground/10 px-4 py-3',
         topTouches ? 'rounded-t-none' : 'rounded-t-xl',
         bottomTouches ? 'rounded-b-none' : 'rounded-b-xl',
+        '[background:var(--block-light)] dark:[background:var(--block-dark)]',
         entry.running && 'timeline-running',
       )}
-      style={{ height: itemHeight(length), background }}
+      style={
+        {
+          height: itemHeight(length),
+          '--block-light': background,
+          '--block-dark': darkBackground,
+        } as CSSProperties
+      }
     >
       {topHandle ? (
         <Handle
@@ -203,6 +213,7 @@ export const EntryRow = memo(EntryRowView, (a, b) => {
     a.entry.endMs === b.entry.endMs &&
     a.entry.running === b.entry.running &&
     a.background === b.background &&
+    a.darkBackground === b.darkBackground &&
     a.topHandle === b.topHandle &&
     a.bottomHandle === b.bottomHandle &&
     a.topTouches === b.topTouches &&
