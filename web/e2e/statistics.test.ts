@@ -158,10 +158,12 @@ describe('statistics against the service', () => {
     const dialog = page.getByTestId('history-dialog');
     const chart = dialog.getByTestId('history-chart');
     await expect.poll(() => chart.getAttribute('data-points')).toBe('30');
-    expect(await dialog.getByTestId('goal-badge').textContent()).toBe('Min');
+    // A weekly goal judges weeks, not days: the badge comes with them.
+    expect(await dialog.getByTestId('goal-badge').count()).toBe(0);
     // Weeks: the seeded week has 1h 15m against a goal of 5h, a red dot.
     await dialog.getByRole('button', { name: 'Weeks' }).click();
     await expect.poll(() => chart.getAttribute('data-points')).toBe('12');
+    await expect.poll(() => dialog.getByTestId('goal-badge').textContent()).toBe('Min');
     await expect.poll(() => chart.locator('circle[data-met="false"]').count()).toBeGreaterThan(0);
     await dialog.getByRole('button', { name: 'Zoom out (show more periods)' }).click();
     await expect.poll(() => chart.getAttribute('data-points')).toBe('16');
@@ -238,10 +240,11 @@ describe('screenshots', () => {
       await page.getByTestId('stats-distribution').locator('[data-slice="Split Work"]').hover();
       await page.screenshot({ path: `${SHOTS_DIR}/statistics-pie-${theme}.png`, fullPage: true });
       await statsRow('Solo Study').click();
-      await page.getByTestId('history-chart').waitFor();
+      await page.getByTestId('history-chart').locator('circle').first().waitFor();
       await page.screenshot({ path: `${SHOTS_DIR}/statistics-history-${theme}.png` });
       await open('/weekly', { theme });
       await page.getByTestId('plan-row').first().waitFor();
+      await page.getByTestId('plan-pie').locator('path').first().waitFor();
       await page.screenshot({ path: `${SHOTS_DIR}/weekly-${theme}.png`, fullPage: true });
     }
   }, 90_000);

@@ -194,7 +194,7 @@ function HistoryBody({ target }: { target: HistoryTarget }) {
               setCount(DEFAULT_COUNTS[option.value]);
             }}
             className={cn(
-              'h-7 cursor-pointer rounded-md px-3 text-xs font-medium text-muted-foreground transition-colors outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
+              'h-7 cursor-pointer rounded-md px-3 text-xs font-medium text-foreground/75 transition-colors outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
               granularity === option.value && 'bg-background text-foreground shadow-sm',
             )}
           >
@@ -305,12 +305,12 @@ function HistoryBody({ target }: { target: HistoryTarget }) {
           ['Max', formatDuration(summary.max)],
         ].map(([label, value]) => (
           <div key={label} className="rounded-xl bg-muted/60 px-3 py-2">
-            <dt className="text-xs text-muted-foreground">{label}</dt>
+            <dt className="text-xs text-foreground/70">{label}</dt>
             <dd className="text-sm font-semibold tabular-nums">{value}</dd>
           </div>
         ))}
         <div className="rounded-xl bg-muted/60 px-3 py-2">
-          <dt className="text-xs text-muted-foreground">Trend</dt>
+          <dt className="text-xs text-foreground/70">Trend</dt>
           <dd className={cn('flex items-center gap-1 text-sm font-semibold', trend.className)}>
             <trend.Icon className="size-4" aria-hidden="true" />
             {summary.trend}

@@ -132,7 +132,7 @@ function ModeSwitch({
             aria-pressed={mode === value}
             onClick={() => onChange(value)}
             className={cn(
-              'inline-flex h-7 cursor-pointer items-center gap-1.5 rounded-md px-2.5 text-xs font-medium text-muted-foreground transition-colors outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
+              'inline-flex h-7 cursor-pointer items-center gap-1.5 rounded-md px-2.5 text-xs font-medium text-foreground/75 transition-colors outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
               mode === value && 'bg-background text-foreground shadow-sm',
             )}
           >

@@ -63,7 +63,7 @@ function GroupSwitch({
           aria-label={label}
           onClick={() => onChange(option)}
           className={cn(
-            'inline-flex h-8 cursor-pointer items-center gap-1.5 rounded-lg px-3 text-sm font-medium text-muted-foreground transition-colors outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
+            'inline-flex h-8 cursor-pointer items-center gap-1.5 rounded-lg px-3 text-sm font-medium text-foreground/75 transition-colors outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
             value === option && 'bg-background text-foreground shadow-sm',
           )}
         >

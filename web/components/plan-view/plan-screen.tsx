@@ -126,7 +126,7 @@ function PlanRow({
         onClick={onClick}
         className={cn(
           'relative flex w-full cursor-pointer items-center gap-3 overflow-hidden rounded-xl border bg-card py-2.5 pr-3 pl-4 text-left transition-colors outline-none hover:bg-muted/60 focus-visible:ring-[3px] focus-visible:ring-ring/45',
-          running && 'border-destructive/40 bg-destructive/5',
+          running && 'border-destructive/50',
         )}
       >
         <AreaStripe background={areaStripeBackground(item, areas, { running, useAreas: true })} />
@@ -153,7 +153,7 @@ function PlanRow({
         {goal === null ? null : (
           <span
             data-slot="goal-chip"
-            className="inline-flex shrink-0 items-center gap-1 rounded-full bg-muted px-2 py-0.5 text-xs font-medium text-muted-foreground tabular-nums"
+            className="inline-flex shrink-0 items-center gap-1 rounded-full bg-muted px-2 py-0.5 text-xs font-medium text-foreground/75 tabular-nums"
           >
             <Clock className="size-3" aria-hidden="true" />
             {formatGoalDuration(goal)}
