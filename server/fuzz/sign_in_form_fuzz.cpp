@@ -82,9 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (unsigned char c : input) header_safe = header_safe && c >= 0x20 && c != 0x7f;
   if (header_safe) {
     headers.set(http::field::authorization, input);
+    // As the header arrives: white space around the value is not part of it.
+    const std::string value(headers[http::field::authorization]);
     auto token = api::bearer_token(headers);
     if (!token) fuzz::fail("an Authorization header was not seen");
-    if (!token->empty() && "Bearer " + *token != input)
+    if (!token->empty() && "Bearer " + *token != value)
       fuzz::fail("the bearer token is not what follows \"Bearer \"", *token);
     check_claims(world->signer().verify(*token, now), now);
   }
