@@ -60,7 +60,10 @@ function EmailRow({ user }: { user: User }) {
       description={<span className="break-all text-foreground">{user.email}</span>}
     >
       {user.is_email_verified ? (
-        <Badge variant="success" data-testid="email-badge">
+        <Badge
+          data-testid="email-badge"
+          className="border-transparent bg-green-100 text-green-800 dark:bg-green-900/40 dark:text-green-200"
+        >
           Verified
         </Badge>
       ) : (

@@ -145,7 +145,9 @@ export default function VerifyEmailPage() {
                 <span className="text-sm font-medium text-green-900 dark:text-green-100">
                   Email Address
                 </span>
-                <Badge variant="success">Verified</Badge>
+                <Badge className="border-transparent bg-green-200 text-green-900 dark:bg-green-900/60 dark:text-green-100">
+                  Verified
+                </Badge>
               </div>
               <span className="text-sm break-all text-green-900 dark:text-green-100">
                 {state.user.email}

@@ -9,6 +9,8 @@ declare module 'vitest' {
   export interface ProvidedContext {
     /** Origin of the service that serves the page and the API. */
     appOrigin: string;
+    /** The service's mail outbox folder (see `mail.ts`). */
+    outboxDir: string;
   }
 }
 
@@ -17,5 +19,6 @@ export default async function setup(project: TestProject) {
   await rm(REPORT_FILE, { force: true });
   const service = await startService();
   project.provide('appOrigin', service.origin);
+  project.provide('outboxDir', service.outboxDir);
   return () => service.stop();
 }

@@ -22,6 +22,8 @@ const START_TIMEOUT_MS = 15_000;
 
 export interface RunningService {
   origin: string;
+  /** Where the service writes its mail, one file per message. */
+  outboxDir: string;
   stop(): Promise<void>;
 }
 
@@ -121,7 +123,7 @@ export async function startService(): Promise<RunningService> {
       { ...env, PREVIEW_OUT_DIR: join(siteDir, 'preview') },
       webRoot,
     );
-    return { origin, stop: cleanup };
+    return { origin, outboxDir: join(dataDir, 'outbox'), stop: cleanup };
   } catch (error) {
     await cleanup();
     throw error;
