@@ -325,6 +325,59 @@ describe('the areas screen', () => {
   });
 });
 
+describe('the onboarding steps', () => {
+  const pathAndQuery = () => {
+    const url = new URL(page.url());
+    return `${url.pathname}${url.search}`;
+  };
+  const counter = () => page.getByTestId('tour-counter');
+  const tourButton = (name: string) =>
+    page.locator('[data-tour-card]').getByRole('button', { name, exact: true });
+
+  it('a new account from the sign-up form goes through the areas steps, back and on', async () => {
+    const token = page.waitForResponse((r) => r.url().endsWith('/api/captcha/token/'));
+    await page.goto(`${app.baseUrl}/signup`);
+    await token;
+    await page.getByLabel('Email').fill(`areas-run-${Date.now()}-${Math.random()}@example.test`);
+    await page.getByLabel('Password', { exact: true }).fill('password123');
+    await page.getByLabel('Confirm Password').fill('password123');
+    await page.getByRole('button', { name: 'Create Account' }).click();
+    await page.waitForURL((url) => url.pathname === '/onboarding', { timeout: 10_000 });
+    await page.getByRole('button', { name: 'Continue' }).click();
+
+    await page.waitForURL((url) => url.pathname === '/settings/areas', { timeout: 10_000 });
+    expect(pathAndQuery()).toBe('/settings/areas?tour=onboarding&offset=0&total=10');
+    await expect.poll(() => counter().textContent()).toBe('1 / 10');
+    expect(await page.locator('[data-tour-card]').getByText('Area Card').count()).toBe(1);
+    // The first screen of the chain has no way back to the question.
+    expect(await tourButton('Back').count()).toBe(0);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: `${SHOTS_DIR}/areas-tour-light-1400.png` });
+    await tourButton('Next').click();
+    await expect.poll(() => counter().textContent()).toBe('2 / 10');
+    await tourButton('Continue to Activities').click();
+
+    await page.waitForURL((url) => url.pathname === '/settings/activities', { timeout: 10_000 });
+    expect(pathAndQuery()).toBe('/settings/activities?tour=onboarding&offset=2&total=10');
+    await expect.poll(() => counter().textContent()).toBe('3 / 10');
+    // Back from the activities screen's first step returns to the areas screen's last.
+    await tourButton('Back').click();
+    await page.waitForURL((url) => url.pathname === '/settings/areas', { timeout: 10_000 });
+    expect(pathAndQuery()).toBe('/settings/areas?tour=onboarding&offset=0&total=10&startFromEnd=1');
+    await expect.poll(() => counter().textContent()).toBe('2 / 10');
+
+    await tourButton('Skip tour').click();
+    await page.waitForURL((url) => url.pathname === '/track', { timeout: 10_000 });
+    const profile = await page.evaluate(async () => {
+      const response = await fetch(`${window.location.origin}/api/auth/profile/`, {
+        headers: { Authorization: `Bearer ${window.localStorage.getItem('access_token')}` },
+      });
+      return ((await response.json()) as { user: Record<string, unknown> }).user;
+    });
+    expect(profile).toMatchObject({ onboarding_completed: true, use_areas: true });
+  }, 60_000);
+});
+
 describe('screenshots', () => {
   it('the cards and the form in both themes at desktop width', async () => {
     for (const theme of ['light', 'dark']) {

@@ -85,14 +85,20 @@ describe('the first run of a new account', () => {
     await page.waitForURL((url) => url.pathname === '/track', { timeout: 10_000 });
   });
 
-  it('continues with areas through every built step and ends on /track, onboarded', async () => {
+  it('continues with areas through the areas steps and every later built step, ending on /track, onboarded', async () => {
     await signUp();
     await page.getByRole('button', { name: 'Continue' }).click();
-    // The areas screen has no steps of its own yet and hands the tour to the activities screen.
+    await page.waitForURL((url) => url.pathname === '/settings/areas', { timeout: 10_000 });
+    expect(address()).toBe('/settings/areas?tour=onboarding&offset=0&total=10');
+    await expect.poll(() => counter().textContent()).toBe('1 / 10');
+    expect((await serviceUser()).use_areas).toBe(true);
+    await tourButton('Next').click();
+    await expect.poll(() => counter().textContent()).toBe('2 / 10');
+    await tourButton('Continue to Activities').click();
+
     await page.waitForURL((url) => url.pathname === '/settings/activities', { timeout: 10_000 });
     expect(address()).toBe('/settings/activities?tour=onboarding&offset=2&total=10');
     await expect.poll(() => counter().textContent()).toBe('3 / 10');
-    expect((await serviceUser()).use_areas).toBe(true);
     await tourButton('Next').click();
     await expect.poll(() => counter().textContent()).toBe('4 / 10');
     await tourButton('Next').click();
@@ -112,7 +118,7 @@ describe('the first run of a new account', () => {
     await expect.poll(() => address(), { timeout: 15_000 }).toBe('/track');
     await expect.poll(async () => (await serviceUser()).onboarding_completed).toBe(true);
     expect(await page.getByTestId('guided-tour').count()).toBe(0);
-  });
+  }, 90_000);
 
   it('turns areas off: the tour counts 8 and skipping it ends onboarding on /track', async () => {
     await signUp();
@@ -135,6 +141,17 @@ describe('the first run of a new account', () => {
     await page.waitForURL((url) => url.pathname === '/track', { timeout: 10_000 });
     const user = await serviceUser();
     expect(user).toMatchObject({ onboarding_completed: true, use_areas: false });
+
+    // Without areas the track screen offers no "By Area" view and settings have no areas tab.
+    await page.getByRole('button', { name: /^View: / }).click();
+    const menu = page.getByRole('menu');
+    await expect.poll(() => menu.getByText('A-Z').count()).toBe(1);
+    expect(await menu.getByText('By Area').count()).toBe(0);
+    await page.keyboard.press('Escape');
+    await page.goto(`${app.baseUrl}/settings`);
+    await page.waitForURL((url) => url.pathname === '/settings/activities', { timeout: 10_000 });
+    await page.getByTestId('tab-activities').waitFor();
+    expect(await page.getByTestId('tab-areas').count()).toBe(0);
   });
 
   it('keeps the user on the question with usable buttons when skipping fails', async () => {
