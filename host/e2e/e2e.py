@@ -844,8 +844,11 @@ def scenario_google_sign_in(desktop):
           [...document.querySelectorAll('button')]
             .find((b) => b.textContent.trim() === 'Sign in with Google').click();
         """)
-        wait_for(f"the browser to be opened for '{how}'", lambda: os.path.exists(mode + ".log") and
-                 len(open(mode + ".log").read().split()) > (visits or 0), 20)
+        try:
+            wait_for(f"the browser to be opened for '{how}'", lambda: os.path.exists(
+                mode + ".log") and len(open(mode + ".log").read().split()) > (visits or 0), 20)
+        except Failure as failure:
+            raise Failure(f"{failure}; the page shows {driver.execute(GOOGLE_BUTTON_STATE)}")
 
     def settled_on_sign_in():
         state = driver.execute(GOOGLE_BUTTON_STATE)
@@ -995,14 +998,16 @@ def scenario_main_window_stays(desktop):
     check(not os.path.exists(mode + ".log"), "a navigation nobody clicked opened the browser")
 
     # A link to another site opens in the default browser instead.
-    link = "http://127.0.0.1:9/elsewhere?x=1"
+    link = "https://elsewhere.example/link?x=1"
     driver.execute("""
       const a = document.createElement('a');
       a.href = arguments[0];
       a.textContent = 'elsewhere';
+      a.style.cssText = 'position:fixed;left:0;top:0;width:300px;height:200px;z-index:99999;' +
+                        'display:block;background:#fff';
       document.body.append(a);
-      a.click();
     """, link)
+    desktop.run(["xdotool", "mousemove", "--window", str(main), "60", "60", "click", "1"])
     still_the_app("a link to another site")
     opened = wait_for("the browser to get the link", lambda: os.path.exists(mode + ".log") and
                       open(mode + ".log").read().split(), 10)

@@ -91,7 +91,10 @@ void OAuthListener::cancel() {
   std::lock_guard lock(mutex_);
   if (cancelled_) return;
   cancelled_ = true;
-  listener_.reset();
+  // Shut down, not closed: a wait may be polling the socket, which keeps a closed socket
+  // listening until poll() returns. A shut-down socket stops listening at once, so the next
+  // start can bind the port right away; the descriptor itself goes with the last owner.
+  ::shutdown(listener_.get(), SHUT_RDWR);
   const char byte = 1;
   // The pipe is empty until now, so the byte always fits; a wait polling it wakes at once.
   (void)!::write(wake_write_.get(), &byte, 1);

@@ -13,8 +13,9 @@
 namespace velmora {
 
 // The listening socket of one sign-in attempt, shared by whoever holds the attempt (the slot or
-// a running wait) and whoever replaces it. Cancelling closes the socket at once, so the port is
-// free again when cancel() returns, and wakes the wait that serves it.
+// a running wait) and whoever replaces it. Cancelling stops it listening at once, so the port is
+// free again when cancel() returns, and wakes the wait that serves it; the descriptor is closed
+// when the last owner lets go.
 class OAuthListener {
  public:
   // Any thread. listener: a bound, listening, non-blocking socket on port.
@@ -36,15 +37,13 @@ class OAuthListener {
 
   // For poll(): becomes readable once the attempt is cancelled.
   int wake_fd() const { return wake_read_.get(); }
-  // For poll() only. NOTE: after a cancel the number may already name another descriptor, so
-  // whoever polls it must check cancelled() before acting on what poll() says.
+  // For poll() only; whoever polls it checks cancelled() before acting on what poll() says.
   int poll_fd() const { return listen_fd_; }
 
  private:
   OAuthListener(UniqueFd listener, std::uint16_t port, UniqueFd wake_read, UniqueFd wake_write);
 
-  // Guards listener_ and cancelled_: accept and close never overlap, so an accept can never
-  // reach a descriptor number that a cancel freed and a new listener took over.
+  // Guards cancelled_: no accept starts once the attempt is cancelled.
   mutable std::mutex mutex_;
   UniqueFd listener_;
   bool cancelled_ = false;
