@@ -38,6 +38,13 @@ World::World() {
   fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   dir_ = base / ("velmora-fuzz-" + std::to_string(::getpid()));
   fs::create_directories(dir_ / "outbox");
+  // The targets keep their world to the end of the process, so its folder goes at exit.
+  static fs::path folder;
+  folder = dir_;
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  });
 
   signer_ = std::make_unique<TokenSigner>("fuzz signing secret of 32 bytes!");
   captcha_ = std::make_unique<LocalCaptcha>(*signer_);
