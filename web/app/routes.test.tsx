@@ -43,7 +43,7 @@ const SIGNED_IN_SCREENS: Partial<Record<PagePath, [string, string?]>> = {
   '/history': ['History'],
   '/statistics': ['Statistics'],
   '/settings/activities': ['Settings', 'Manage your life areas and activities'],
-  '/settings/areas': ['Settings', 'Life Areas'],
+  '/settings/areas': ['Settings', 'Manage your life areas and activities'],
   '/profile': ['Profile'],
 };
 
