@@ -349,60 +349,65 @@ function useKeyboardMove({
     setLift(null);
   }, []);
 
-  const onKeyDown = useCallback((activityId: number, event: ReactKeyboardEvent) => {
-    const { resolved, layout, measure } = latest.current;
-    const lifted = current.current.lift;
-    const columns = measure?.columns ?? 0;
-    if (event.key === ' ') {
-      event.preventDefault();
-      if (event.repeat) return;
-      if (lifted?.id === activityId) {
-        const target = { col: lifted.target % 12, row: Math.floor(lifted.target / 12) };
-        const next = dropTile(resolved, activityId, target);
-        if (next) {
-          refocus.current = activityId;
-          current.current.onDrop(next);
+  const onKeyDown = useCallback(
+    (activityId: number, event: ReactKeyboardEvent) => {
+      const { resolved, layout, measure } = latest.current;
+      const lifted = current.current.lift;
+      const columns = measure?.columns ?? 0;
+      if (event.key === ' ') {
+        event.preventDefault();
+        if (event.repeat) return;
+        if (lifted?.id === activityId) {
+          const target = { col: lifted.target % 12, row: Math.floor(lifted.target / 12) };
+          const next = dropTile(resolved, activityId, target);
+          if (next) {
+            refocus.current = activityId;
+            current.current.onDrop(next);
+          }
+          setAnnouncement(
+            `${name(activityId)} dropped on ${describeCell(lifted.target, columns)}.`,
+          );
+          setLift(null);
+          return;
         }
-        setAnnouncement(`${name(activityId)} dropped on ${describeCell(lifted.target, columns)}.`);
+        const cell = resolved.get(activityId);
+        if (!cell || columns === 0) return;
+        const target = logicalIndex(cell);
+        setLift({ id: activityId, target });
+        setAnnouncement(
+          `${name(activityId)} picked up, ${describeCell(target, columns)}. ${KEYBOARD_INSTRUCTIONS}`,
+        );
+        return;
+      }
+      if (lifted?.id !== activityId) return;
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        setAnnouncement(`${name(activityId)} put back.`);
         setLift(null);
         return;
       }
-      const cell = resolved.get(activityId);
-      if (!cell || columns === 0) return;
-      const target = logicalIndex(cell);
-      setLift({ id: activityId, target });
-      setAnnouncement(
-        `${name(activityId)} picked up, ${describeCell(target, columns)}. ${KEYBOARD_INSTRUCTIONS}`,
-      );
-      return;
-    }
-    if (lifted?.id !== activityId) return;
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      setAnnouncement(`${name(activityId)} put back.`);
-      setLift(null);
-      return;
-    }
-    if (
-      (event.key === 'ArrowLeft' ||
-        event.key === 'ArrowRight' ||
-        event.key === 'ArrowUp' ||
-        event.key === 'ArrowDown') &&
-      layout &&
-      columns > 0
-    ) {
-      event.preventDefault();
-      const target = moveByKey(lifted.target, event.key, columns, layout.rows);
-      let holder: number | null = null;
-      for (const [id, cell] of resolved) {
-        if (id !== activityId && logicalIndex(cell) === target) holder = id;
+      if (
+        (event.key === 'ArrowLeft' ||
+          event.key === 'ArrowRight' ||
+          event.key === 'ArrowUp' ||
+          event.key === 'ArrowDown') &&
+        layout &&
+        columns > 0
+      ) {
+        event.preventDefault();
+        const target = moveByKey(lifted.target, event.key, columns, layout.rows);
+        let holder: number | null = null;
+        for (const [id, cell] of resolved) {
+          if (id !== activityId && logicalIndex(cell) === target) holder = id;
+        }
+        setLift({ id: activityId, target });
+        setAnnouncement(
+          `${describeCell(target, columns)}${holder === null ? '' : `, swaps with ${name(holder)}`}.`,
+        );
       }
-      setLift({ id: activityId, target });
-      setAnnouncement(
-        `${describeCell(target, columns)}${holder === null ? '' : `, swaps with ${name(holder)}`}.`,
-      );
-    }
-  }, [latest]);
+    },
+    [latest],
+  );
 
   // Space clicks a button when it is released; on a tile it lifts and drops instead.
   const onKeyUp = useCallback((_activityId: number, event: ReactKeyboardEvent) => {
