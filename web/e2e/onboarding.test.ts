@@ -113,12 +113,26 @@ describe('the first run of a new account', () => {
     await expect.poll(() => counter().textContent()).toBe('7 / 10');
     await tourButton('Continue').click();
 
-    // History and statistics hand the tour on; the end of the chain completes onboarding and the
-    // profile returns to the track screen.
-    await expect.poll(() => address(), { timeout: 15_000 }).toBe('/track');
+    await page.waitForURL((url) => url.pathname === '/history', { timeout: 10_000 });
+    expect(address()).toBe('/history?tour=onboarding&offset=7&total=10');
+    await expect.poll(() => counter().textContent(), { timeout: 10_000 }).toBe('8 / 10');
+    await tourButton('Next').click();
+    await expect.poll(() => counter().textContent()).toBe('9 / 10');
+    await tourButton('Continue').click();
+
+    await page.waitForURL((url) => url.pathname === '/statistics', { timeout: 10_000 });
+    expect(address()).toBe('/statistics?tour=onboarding&offset=9&total=10');
+    await expect.poll(() => counter().textContent(), { timeout: 10_000 }).toBe('10 / 10');
+    await tourButton('Go to Profile').click();
+
+    // The end of the chain completes onboarding; the profile's own stop returns to the track screen.
+    await page.waitForURL((url) => url.pathname === '/profile', { timeout: 10_000 });
     await expect.poll(async () => (await serviceUser()).onboarding_completed).toBe(true);
+    await expect.poll(() => counter().textContent(), { timeout: 10_000 }).toBe('1 / 1');
+    await tourButton('Got it!').click();
+    await page.waitForURL((url) => url.pathname === '/track', { timeout: 10_000 });
     expect(await page.getByTestId('guided-tour').count()).toBe(0);
-  }, 90_000);
+  }, 120_000);
 
   it('turns areas off: the tour counts 8 and skipping it ends onboarding on /track', async () => {
     await signUp();
