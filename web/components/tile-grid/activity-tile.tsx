@@ -215,7 +215,7 @@ export const ActivityTile = memo(function ActivityTile({
       )}
 
       <span
-        className="relative flex items-center justify-end gap-0.5 font-medium text-muted-foreground tabular-nums"
+        className="relative flex items-center justify-end gap-0.5 font-medium text-foreground/80 tabular-nums"
         style={{ height: m.rowHeight, fontSize: m.targetText }}
       >
         {goal && (
