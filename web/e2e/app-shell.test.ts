@@ -77,8 +77,8 @@ describe('app shell in a browser', () => {
   });
 
   it.each([
-    ['/settings/areas', 'Settings', 'Life Areas'],
-    ['/settings', 'Settings', 'Life Areas'],
+    ['/settings/areas', 'Settings', 'Manage your life areas and activities'],
+    ['/settings', 'Settings', 'Manage your life areas and activities'],
     ['/statistics', 'Statistics', undefined],
   ])('opens the deep link %s on its screen', async (path, heading, subtitle) => {
     await storeSession(page, app.baseUrl, session);
