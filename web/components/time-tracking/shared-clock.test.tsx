@@ -1,7 +1,13 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { elapsedSeconds, sharedClockNow, useElapsedSeconds, useSharedNow } from './shared-clock';
+import {
+  elapsedSeconds,
+  sharedClockNow,
+  subscribeSharedClock,
+  useElapsedSeconds,
+  useSharedNow,
+} from './shared-clock';
 
 function Tile({ id, start }: { id: string; start: string }) {
   return <span data-testid={id}>{useElapsedSeconds(start)}</span>;
@@ -11,39 +17,97 @@ function Clock({ enabled }: { enabled: boolean }) {
   return <span>{useSharedNow(enabled)}</span>;
 }
 
+function setVisibility(state: DocumentVisibilityState) {
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
+  document.dispatchEvent(new Event('visibilitychange'));
+}
+
 describe('shared clock', () => {
-  let frames: FrameRequestCallback[];
   beforeEach(() => {
     vi.useFakeTimers();
     vi.setSystemTime(new Date(2025, 2, 10, 12, 0, 0, 100));
-    frames = [];
-    vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.push(cb));
-    vi.stubGlobal('cancelAnimationFrame', (handle: number) => {
-      frames[handle - 1] = () => undefined;
-    });
   });
   afterEach(() => {
-    vi.unstubAllGlobals();
+    setVisibility('visible');
     vi.useRealTimers();
+    vi.restoreAllMocks();
   });
 
-  const runFrame = () => {
-    const pending = frames;
-    frames = [];
-    act(() => pending.forEach((cb) => cb(performance.now())));
+  const advance = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+
+  /** Every way the clock could ask to be woken: timers and animation frames. */
+  const spyOnWakes = () => {
+    const timers = vi.spyOn(globalThis, 'setTimeout');
+    const frames = vi.spyOn(globalThis, 'requestAnimationFrame');
+    return {
+      count: () => timers.mock.calls.length + frames.mock.calls.length,
+      clear: () => {
+        timers.mockClear();
+        frames.mockClear();
+      },
+    };
   };
 
-  it('schedules no frame while nobody subscribes', () => {
-    const view = render(<Clock enabled={false} />);
-    expect(frames).toHaveLength(0);
-    view.rerender(<Clock enabled />);
-    expect(frames).toHaveLength(1);
-    view.unmount();
-    runFrame();
-    expect(frames).toHaveLength(0);
+  it('wakes once per second at the boundary while a timer runs, and never without a subscriber', () => {
+    const wakes = spyOnWakes();
+    const seen: number[] = [];
+    expect(vi.getTimerCount()).toBe(0);
+    const unsubscribe = subscribeSharedClock((now) => seen.push(now));
+    vi.advanceTimersByTime(10_000);
+    // A few wakes per second at most; here exactly one per boundary crossed.
+    expect(wakes.count()).toBeLessThanOrEqual(11);
+    expect(seen).toHaveLength(10);
+    // Each wake lands just after a whole second, so the digits change with the wall clock.
+    for (const now of seen) expect(now % 1000).toBeLessThan(50);
+    unsubscribe();
+    expect(vi.getTimerCount()).toBe(0);
+    wakes.clear();
+    vi.advanceTimersByTime(10_000);
+    expect(wakes.count()).toBe(0);
+    expect(seen).toHaveLength(10);
   });
 
-  it('three timers change in the same frame, once per second', () => {
+  it('sleeps while the page is hidden and shows the present when it comes back', () => {
+    const seen: number[] = [];
+    const unsubscribe = subscribeSharedClock((now) => seen.push(now));
+    vi.advanceTimersByTime(2_000);
+    expect(seen).toHaveLength(2);
+
+    setVisibility('hidden');
+    expect(vi.getTimerCount()).toBe(0);
+    const wakes = spyOnWakes();
+    vi.advanceTimersByTime(60_000);
+    expect(wakes.count()).toBe(0);
+    expect(seen).toHaveLength(2);
+
+    vi.setSystemTime(new Date(2025, 2, 10, 12, 5, 0, 300));
+    setVisibility('visible');
+    expect(seen.at(-1)).toBe(new Date(2025, 2, 10, 12, 5, 0, 300).getTime());
+    expect(vi.getTimerCount()).toBe(1);
+    vi.advanceTimersByTime(1_000);
+    expect(seen).toHaveLength(4);
+    unsubscribe();
+  });
+
+  it('a timer shown in a hidden page does not start the clock', () => {
+    setVisibility('hidden');
+    const view = render(<Clock enabled />);
+    expect(vi.getTimerCount()).toBe(0);
+    view.unmount();
+    setVisibility('visible');
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('schedules nothing while nobody subscribes', () => {
+    const view = render(<Clock enabled={false} />);
+    expect(vi.getTimerCount()).toBe(0);
+    view.rerender(<Clock enabled />);
+    expect(vi.getTimerCount()).toBe(1);
+    view.unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('three timers change in the same wake, once per second', () => {
     const start = new Date(2025, 2, 10, 11, 59, 0).toISOString();
     const view = render(
       <>
@@ -52,11 +116,10 @@ describe('shared clock', () => {
         <Tile id="c" start={start} />
       </>,
     );
-    expect(frames).toHaveLength(1);
+    expect(vi.getTimerCount()).toBe(1);
     const texts = () => ['a', 'b', 'c'].map((id) => view.getByTestId(id).textContent);
     const before = texts();
-    vi.setSystemTime(new Date(2025, 2, 10, 12, 0, 2, 0));
-    runFrame();
+    advance(1_910);
     const after = texts();
     expect(new Set(after).size).toBe(1);
     expect(after).not.toEqual(before);
@@ -67,8 +130,7 @@ describe('shared clock', () => {
   it('a timer shown after the clock slept starts from the present, not from when it slept', () => {
     const start = new Date(2025, 2, 10, 11, 0, 0).toISOString();
     render(<Tile id="early" start={start} />).unmount();
-    runFrame();
-    // An hour with nothing on screen: no frames run, so the clock's time is not moved on.
+    // An hour with nothing on screen: nothing wakes, so the clock's time is not moved on.
     vi.setSystemTime(new Date(2025, 2, 10, 13, 0, 0, 500));
     const view = render(<Tile id="late" start={start} />);
     expect(view.getByTestId('late').textContent).toBe('7200');
@@ -76,11 +138,11 @@ describe('shared clock', () => {
   });
 
   it.each([
-    ['the loop slept', false],
-    ['frames stopped in a hidden window while a timer listened', true],
+    ['the clock slept', false],
+    ['the page was hidden while a timer listened', true],
   ])('a reader after an idle day reads the present when %s', (_case, listening) => {
     const listener = listening ? render(<Clock enabled />) : null;
-    runFrame();
+    if (listening) setVisibility('hidden');
     vi.setSystemTime(new Date(2025, 2, 11, 9, 30, 0, 0));
     const today = new Date(2025, 2, 11, 9, 30, 0, 0).getTime();
     expect(sharedClockNow()).toBe(today);
@@ -92,10 +154,11 @@ describe('shared clock', () => {
 
   it('a reader that moved the clock on does not keep the listeners from ticking', () => {
     const view = render(<Tile id="t" start={new Date(2025, 2, 10, 11, 59, 0).toISOString()} />);
-    vi.setSystemTime(new Date(2025, 2, 10, 12, 0, 5, 0));
+    advance(900);
+    // Read on the boundary, a moment before the clock's own wake.
     sharedClockNow();
-    runFrame();
-    expect(view.getByTestId('t').textContent).toBe('65');
+    advance(10);
+    expect(view.getByTestId('t').textContent).toBe('61');
     view.unmount();
   });
 
