@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: run test build bench deps clean web host dev format lint fuzz
+.PHONY: run test build bench deps clean web host dev format lint fuzz install package
 
 deps:
 	@scripts/install-deps.sh
@@ -27,6 +27,15 @@ test: build
 
 bench: build
 	@scripts/bench.sh
+
+# The two programs, the desktop entry, metainfo and icons under PREFIX (DESTDIR for staging).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)" --strip
+
+# A Debian package in $(BUILD_DIR)/ (installs to /usr).
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # Long fuzzing session of every parser of the host and the service that reads outside input
 # (FUZZ_SECONDS, FUZZ_JOBS).

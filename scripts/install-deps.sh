@@ -25,6 +25,9 @@ APT_PACKAGES=(
   chromium
   # colour emoji for the activity icons in screenshots and on machines without a desktop
   fonts-noto-color-emoji
+  # make install / make package: the validators of the desktop entry and metainfo, and what
+  # CPack's DEB generator calls (dpkg-shlibdeps, fakeroot, file)
+  desktop-file-utils appstream dpkg-dev fakeroot file
   # icon production
   librsvg2-bin icoutils icnsutils
   # node
