@@ -309,9 +309,8 @@ describe('the history periods', () => {
     await expect.poll(() => page.url()).toContain('mode=week');
   }, 60_000);
 
-  // KNOWN FAULT: Back from a week address to a day address (which carries no mode) leaves the
-  // view in week mode although the address is the day's. Kept here so the fix has its check.
-  it.skip('back from week mode to a day address shows the day again', async () => {
+  // The address of a day carries no mode, so Back to it must bring the day view back.
+  it('back from week mode to a day address shows the day again', async () => {
     await openHistory(page, `?date=${dayKey(1)}`);
     await timeline().waitFor();
     await page.getByRole('button', { name: 'Day', exact: true }).click();

@@ -52,13 +52,19 @@ export function HistoryView() {
 
   useEffect(() => writeStoredMode(mode), [mode]);
 
-  /** Pushes (or replaces) the canonical address, and only while this screen is the page. */
+  /**
+   * Pushes (or replaces) the canonical address, and only while this screen is the page.
+   *
+   * The router commits addresses in a transition, which a quick Back can discard; the view
+   * would then keep the mode it set while the address went back to the day's. Committing our
+   * own addresses at once keeps every committed address paired with the view that wrote it.
+   */
   const writeAddress = useCallback(
-    (nextMode: HistoryMode, nextDate: Date, replace = false) => {
+    (nextMode: HistoryMode, nextDate: Date, replace = false, flushSync = true) => {
       if (location.pathname !== '/history') return;
       const address = canonicalAddress(nextMode, nextDate, today(), getWeekStartDay());
       if (`${location.pathname}${location.search}` === address) return;
-      void navigate(address, { replace });
+      void navigate(address, { replace, flushSync });
     },
     [location.pathname, location.search, navigate],
   );
@@ -92,7 +98,11 @@ export function HistoryView() {
       setNow((n) => (isSameDay(n, current) ? n : current));
       if (!followToday || isSameDay(date, current)) return;
       setDate(current);
-      writeAddress(mode, current, true);
+      // A period that still holds today keeps its address; writing it again would race the
+      // address a mode switch is committing.
+      if (!containsToday(mode, date, current, getWeekStartDay())) {
+        writeAddress(mode, current, true, false);
+      }
     };
     check();
     const timer = window.setInterval(check, MIDNIGHT_CHECK_MS);

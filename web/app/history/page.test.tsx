@@ -179,3 +179,29 @@ describe('history day view', { timeout: 30_000 }, () => {
     },
   );
 });
+
+describe('history address and the browser history', { timeout: 30_000 }, () => {
+  const keyOf = (day: Date) =>
+    `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, '0')}-${String(day.getDate()).padStart(2, '0')}`;
+  const yesterday = () => {
+    const day = new Date();
+    day.setDate(day.getDate() - 1);
+    return keyOf(day);
+  };
+
+  it.each([
+    { from: 'Week', to: 'a day long past', day: () => '2025-03-11' },
+    { from: 'Month', to: 'a day long past', day: () => '2025-03-11' },
+    { from: 'Week', to: 'yesterday', day: yesterday },
+    { from: 'Year', to: 'yesterday', day: yesterday },
+  ])('Back from $from mode to $to shows that day again', async ({ from: mode, day }) => {
+    const rendered = await openAt(`/history?date=${day()}`, historyService({}));
+    await waitFor(() => expect(shownDay()).toBe(day()), SLOW);
+    await userEvent.click(screen.getByRole('button', { name: 'Day' }));
+    await userEvent.click(await screen.findByRole('menuitemradio', { name: mode }));
+    await waitFor(() => expect(rendered.router.state.location.search).toContain('mode='));
+    await act(() => rendered.router.navigate(-1));
+    expect(rendered.router.state.location.search).toBe(`?date=${day()}`);
+    await waitFor(() => expect(shownDay()).toBe(day()), SLOW);
+  });
+});

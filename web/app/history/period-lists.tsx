@@ -87,7 +87,7 @@ function GroupSwitch<T extends string>({
             aria-pressed={option === value}
             onClick={() => onChange(option)}
             className={cn(
-              'h-7 cursor-pointer rounded-md px-3 text-xs font-medium text-muted-foreground capitalize outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
+              'h-7 cursor-pointer rounded-md px-3 text-xs font-medium text-foreground/75 capitalize outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
               option === value && 'bg-background text-foreground shadow-sm',
             )}
           >
