@@ -18,11 +18,13 @@ add_library(velmora_app STATIC
   src/app/capability.cpp
   src/app/commands.cpp
   src/app/event_hub.cpp
+  src/app/idle_monitor.cpp
   src/app/main_window.cpp
   src/app/oauth_request.cpp
   src/app/oauth_server.cpp
   src/app/sign_in_window.cpp
   src/app/startup.cpp
+  src/app/tray_commands.cpp
   src/app/tray_menu.cpp
   src/app/worker_pool.cpp
   src/platform/posix/sized_thread.cpp
@@ -34,6 +36,7 @@ target_compile_options(velmora_app PRIVATE ${VELMORA_WARNINGS})
 
 add_library(velmora_platform_gtk STATIC
   src/platform/gtk/bridge_scripts.cpp
+  src/platform/gtk/gtk_idle.cpp
   src/platform/gtk/gtk_platform.cpp
   src/platform/gtk/gtk_tray.cpp
   src/platform/gtk/gtk_window.cpp)
@@ -78,10 +81,12 @@ if(VELMORA_BUILD_TESTS)
     tests/app/bridge_test.cpp
     tests/app/commands_test.cpp
     tests/app/fake_platform.cpp
+    tests/app/idle_monitor_test.cpp
     tests/app/oauth_request_test.cpp
     tests/app/oauth_server_test.cpp
     tests/app/sign_in_window_test.cpp
     tests/app/startup_test.cpp
+    tests/app/tray_commands_test.cpp
     tests/app/tray_menu_test.cpp
     tests/app/url_launcher_test.cpp
     # Plain text and no GTK: the bridge scripts are checked without a display.

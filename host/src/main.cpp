@@ -17,12 +17,14 @@ constexpr std::string_view kUsage =
     "usage: velmora [--automation] [--report-first-load] [--exit-after-first-load]\n"
     "  --automation            let WebKitWebDriver drive the window (end-to-end tests only)\n"
     "  --report-first-load     print when the main window's first page has loaded\n"
-    "  --exit-after-first-load end with status 0 once it has (start-up benchmark)\n";
+    "  --exit-after-first-load end with status 0 once it has (start-up benchmark)\n"
+    "  --fake-idle-file=PATH   read idle seconds from PATH (end-to-end tests only)\n";
 
 struct Options {
   bool automation = false;
   bool report_first_load = false;
   bool exit_after_first_load = false;
+  std::string fake_idle_file;
 };
 
 long long unix_microseconds() {
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
       options.report_first_load = true;
     } else if (arg == "--exit-after-first-load") {
       options.report_first_load = options.exit_after_first_load = true;
+    } else if (arg.starts_with("--fake-idle-file=")) {
+      options.fake_idle_file = arg.substr(arg.find('=') + 1);
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
@@ -77,5 +81,5 @@ int main(int argc, char** argv) {
 
   return velmora::start_app(
       {*platform, []() -> const velmora::AppContext& { return velmora::generated_context(); },
-       velmora::platform::run_on_sized_thread, std::cerr});
+       velmora::platform::run_on_sized_thread, std::cerr, options.fake_idle_file});
 }

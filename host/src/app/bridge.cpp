@@ -104,6 +104,14 @@ void Bridge::handle(const platform::BridgeMessage& message, platform::BridgeRepl
     reply(encode_reply(call_builtin(cmd, call.value().args, message.window_label)));
     return;
   }
+  if (std::string_view window = commands_.window_of(cmd);
+      !window.empty() &&
+      (window != message.window_label ||
+       !capability_allows(capability_, message.window_label, cmd))) {
+    reply(encode_reply(
+        fail("\"" + cmd + "\" is not allowed in the window \"" + message.window_label + "\"")));
+    return;
+  }
   commands_.invoke(
       cmd, std::move(call.value().args), context_,
       [reply = std::move(reply)](CommandResult result) { reply(encode_reply(result)); });

@@ -32,11 +32,21 @@ Status CommandTable::add(std::string name, Entry entry) {
 }
 
 Status CommandTable::add_sync(std::string name, SyncHandler handler) {
-  return add(std::move(name), Entry{std::move(handler), nullptr});
+  return add(std::move(name), Entry{std::move(handler), nullptr, {}});
 }
 
 Status CommandTable::add_async(std::string name, AsyncHandler handler) {
-  return add(std::move(name), Entry{nullptr, std::move(handler)});
+  return add(std::move(name), Entry{nullptr, std::move(handler), {}});
+}
+
+Status CommandTable::add_sync_for_window(std::string name, std::string window_label,
+                                         SyncHandler handler) {
+  return add(std::move(name), Entry{std::move(handler), nullptr, std::move(window_label)});
+}
+
+std::string_view CommandTable::window_of(std::string_view name) const {
+  auto it = entries_.find(name);
+  return it == entries_.end() ? std::string_view() : std::string_view(it->second.window);
 }
 
 bool CommandTable::contains(std::string_view name) const {

@@ -61,6 +61,10 @@ class CommandTable {
   // Start-up only. Fails when the name is already taken.
   Status add_sync(std::string name, SyncHandler handler);
   Status add_async(std::string name, AsyncHandler handler);
+  // A command for one window only: the bridge also wants the capability to grant it there.
+  Status add_sync_for_window(std::string name, std::string window_label, SyncHandler handler);
+  // The window a command is kept for; empty when every app window may call it.
+  std::string_view window_of(std::string_view name) const;
 
   bool contains(std::string_view name) const;
   std::vector<std::string> names() const;
@@ -76,6 +80,7 @@ class CommandTable {
   struct Entry {
     SyncHandler sync;
     AsyncHandler async;
+    std::string window;
   };
   Status add(std::string name, Entry entry);
 

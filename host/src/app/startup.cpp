@@ -5,6 +5,7 @@
 
 #include "app/main_window.hpp"
 #include "app/oauth_state.hpp"
+#include "app/tray_commands.hpp"
 #include "app/tray_menu.hpp"
 
 namespace velmora {
@@ -121,10 +122,31 @@ Result<std::unique_ptr<App>> prepare_app(const Startup& startup) {
   if (Status status = register_host_commands(builder.commands()); !status) {
     return Error{status.error()};
   }
-  builder.setup([](App& app) -> Status {
-    auto tray = build_tray(app.platform(), app.context());
+  auto presence = std::make_shared<DesktopPresence>();
+  if (Status status = builder.manage(presence); !status) return Error{status.error()};
+  if (Status status = register_tray_commands(builder.commands()); !status) {
+    return Error{status.error()};
+  }
+  builder.setup([presence, fake_idle_file = startup.fake_idle_file](App& app) -> Status {
+    platform::Platform& platform = app.platform();
+    std::shared_ptr<EventHub> events = app.command_context()->events;
+    auto tray = build_tray(platform, app.context(), [&platform, events](std::string_view id) {
+      handle_tray_choice(platform, *events, id);
+    });
     if (!tray) return Error{tray.error()};
+    auto now_ms = [] {
+      using namespace std::chrono;
+      return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    };
+    presence->tray = std::make_unique<TrayController>(platform, tray.value().get(), now_ms);
     app.keep_tray(std::move(tray).value());
+    presence->idle = std::make_unique<IdleMonitor>(
+        platform,
+        fake_idle_file.empty() ? platform.create_idle_source()
+                               : make_file_idle_source(fake_idle_file),
+        now_ms, [events](std::string_view event, const Json& payload) {
+          events->emit(event, payload);
+        });
     return {};
   });
 

@@ -99,6 +99,8 @@ struct Startup {
   ContextBuilder build_context;  // may throw; its message becomes the fatal report
   ThreadRunner run_thread;
   std::ostream& errors;
+  // End-to-end checks only: idle time is read from this file instead of the desktop.
+  std::string fake_idle_file = {};
 };
 
 // Main thread. Everything up to a built application: builder, sign-in state, host commands, the

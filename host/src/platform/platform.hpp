@@ -133,6 +133,25 @@ class Menu {
 class Tray {
  public:
   virtual ~Tray() = default;
+  // Event-loop thread. Replaces the whole menu; the handler given at creation gets its choices.
+  virtual Status set_menu(std::unique_ptr<Menu> menu) = 0;
+  // Event-loop thread. Text beside the icon (or its tooltip where the tray shows no text), taken
+  // literally. Empty removes it.
+  virtual void set_label(std::string_view text) = 0;
+};
+
+// A repeating timer on the event loop; destroying it stops it.
+class Timer {
+ public:
+  virtual ~Timer() = default;
+};
+
+// How long the session has gone without keyboard or pointer input.
+class IdleSource {
+ public:
+  virtual ~IdleSource() = default;
+  // Event-loop thread. nullopt when the display cannot answer right now.
+  virtual std::optional<std::chrono::milliseconds> idle_time() = 0;
 };
 
 // Receives the id of the chosen tray menu item. Runs on the event-loop thread.
@@ -176,7 +195,7 @@ class Platform {
   // Event-loop thread. The icon of every window that has none of its own.
   virtual Status set_default_icon(std::span<const std::uint8_t> png) = 0;
 
-  // Event-loop thread.
+  // Event-loop thread. The label is shown literally; an empty one makes a separator.
   virtual Result<std::unique_ptr<MenuItem>> create_menu_item(std::string_view id,
                                                              std::string_view label) = 0;
   // Event-loop thread. Keeps the items in the given order.
@@ -186,6 +205,14 @@ class Platform {
   virtual Result<std::unique_ptr<Tray>> create_tray(std::span<const std::uint8_t> icon_png,
                                                     std::unique_ptr<Menu> menu,
                                                     MenuHandler handler) = 0;
+
+  // Event-loop thread. Calls tick on the event-loop thread every period until the timer is
+  // destroyed; the first call comes one period from now.
+  virtual std::unique_ptr<Timer> start_timer(std::chrono::milliseconds period,
+                                             std::function<void()> tick) = 0;
+  // Event-loop thread, after init(). nullptr when the desktop cannot tell idle time (no X
+  // display, no screensaver extension), which hides idle detection.
+  virtual std::unique_ptr<IdleSource> create_idle_source() = 0;
 };
 
 // How long open_with_default_handler waits for the launcher to finish before it lets it run on.

@@ -38,6 +38,29 @@ FakeTray::~FakeTray() {
   owner_.note("tray removed");
 }
 
+Status FakeTray::set_menu(std::unique_ptr<platform::Menu> menu) {
+  owner_.note("tray menu");
+  owner_.tray_item_ids.clear();
+  owner_.tray_item_labels.clear();
+  for (const auto& item : static_cast<FakeMenu&>(*menu).items) {
+    owner_.tray_item_ids.push_back(item->id());
+    owner_.tray_item_labels.push_back(static_cast<FakeMenuItem&>(*item).label());
+  }
+  ++owner_.tray_menu_replacements;
+  return {};
+}
+
+void FakeTray::set_label(std::string_view text) {
+  owner_.tray_label = std::string(text);
+}
+
+std::unique_ptr<platform::Timer> FakePlatform::start_timer(std::chrono::milliseconds period,
+                                                           std::function<void()> tick) {
+  auto timer = std::make_unique<FakeTimer>(*this, period, std::move(tick));
+  timers.push_back(timer.get());
+  return timer;
+}
+
 void FakePlatform::user_closes(std::string_view label) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return;

@@ -90,6 +90,8 @@ class FakeTray : public platform::Tray {
  public:
   FakeTray(FakePlatform& owner) : owner_(owner) {}
   ~FakeTray() override;
+  Status set_menu(std::unique_ptr<platform::Menu> menu) override;
+  void set_label(std::string_view text) override;
 
  private:
   FakePlatform& owner_;
@@ -97,6 +99,15 @@ class FakeTray : public platform::Tray {
 
 class FakePlatform : public platform::Platform {
  public:
+  struct FakeTimer : platform::Timer {
+    FakeTimer(FakePlatform& owner, std::chrono::milliseconds period, std::function<void()> tick)
+        : owner(owner), period(period), tick(std::move(tick)) {}
+    ~FakeTimer() override { std::erase(owner.timers, this); }
+    FakePlatform& owner;
+    std::chrono::milliseconds period;
+    std::function<void()> tick;
+  };
+
   // Failure switches: the named step answers with this text.
   std::optional<std::string> fail_init;
   std::optional<std::string> fail_menu_item;  // for the item whose id is fail_menu_item_id
@@ -124,6 +135,15 @@ class FakePlatform : public platform::Platform {
   platform::MenuHandler tray_handler;
   bool tray_present = false;
   std::vector<std::uint8_t> default_icon;
+
+  // The tray's readout as last set, and how often its menu was replaced.
+  std::string tray_label;
+  int tray_menu_replacements = 0;
+
+  // Timers the host started that are still alive; tests fire them by hand.
+  std::vector<FakeTimer*> timers;
+  // What create_idle_source hands out (once); null: the desktop cannot tell.
+  std::unique_ptr<platform::IdleSource> idle_source;
 
   // Runs inside run() after on_ready, on the event-loop thread, while the loop is live; the
   // fake loop then keeps serving dispatched tasks until quit().
@@ -179,6 +199,11 @@ class FakePlatform : public platform::Platform {
   Result<std::unique_ptr<platform::Tray>> create_tray(std::span<const std::uint8_t> icon_png,
                                                       std::unique_ptr<platform::Menu> menu,
                                                       platform::MenuHandler handler) override;
+  std::unique_ptr<platform::Timer> start_timer(std::chrono::milliseconds period,
+                                              std::function<void()> tick) override;
+  std::unique_ptr<platform::IdleSource> create_idle_source() override {
+    return std::move(idle_source);
+  }
   // Runs dispatched tasks on the calling thread, outside run(), until done() holds; false when
   // nothing arrived for ten seconds.
   bool pump_until(const std::function<bool()>& done);

@@ -91,7 +91,7 @@ TEST(Startup, OpensOnlyTheManifestWindowsMarkedForCreation) {
   EXPECT_EQ(harness.platform.tray_icon, harness.platform.default_icon);
 }
 
-TEST(Startup, RegistersAnEmptySignInStateAndTheFourHostCommands) {
+TEST(Startup, RegistersAnEmptySignInStateAndTheHostCommands) {
   Harness harness;
   auto app = prepare_app(harness.startup());
   ASSERT_TRUE(app) << app.error();
@@ -99,8 +99,8 @@ TEST(Startup, RegistersAnEmptySignInStateAndTheFourHostCommands) {
   ASSERT_NE(state, nullptr);
   EXPECT_FALSE(state->has_listener());
   EXPECT_THAT(app.value()->commands().names(),
-              ElementsAre("open_oauth_webview", "open_url", "start_oauth_server",
-                          "wait_for_oauth_callback"));
+              ElementsAre("open_oauth_webview", "open_url", "set_idle_threshold",
+                          "set_tray_state", "start_oauth_server", "wait_for_oauth_callback"));
   // Nothing of the desktop exists before the loop runs.
   EXPECT_THAT(harness.platform.log(), ElementsAre("context", "init"));
 }

@@ -89,6 +89,9 @@ class GtkPlatform final : public Platform {
   Result<std::unique_ptr<Tray>> create_tray(std::span<const std::uint8_t> icon_png,
                                             std::unique_ptr<Menu> menu,
                                             MenuHandler handler) override;
+  std::unique_ptr<Timer> start_timer(std::chrono::milliseconds period,
+                                     std::function<void()> tick) override;
+  std::unique_ptr<IdleSource> create_idle_source() override;
 
   // Called by a window whose native side is gone.
   void window_destroyed(const std::string& label);

@@ -46,23 +46,31 @@ class GtkTrayMenu final : public Menu {
 class GtkTray final : public Tray {
  public:
   GtkTray(AppIndicator* indicator, std::unique_ptr<Menu> menu, MenuHandler handler)
-      : indicator_(indicator), menu_(std::move(menu)), handler_(std::move(handler)) {
-    for (const auto& item : static_cast<GtkTrayMenu&>(*menu_).items()) {
-      auto* chosen = new Choice{this, item->id()};
-      g_signal_connect_data(
-          static_cast<GtkTrayMenuItem&>(*item).widget(), "activate", G_CALLBACK(on_activate),
-          chosen, [](gpointer data, GClosure*) { delete static_cast<Choice*>(data); },
-          GConnectFlags(0));
-    }
+      : indicator_(indicator), handler_(std::move(handler)) {
+    attach(std::move(menu));
   }
   ~GtkTray() override {
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
     g_object_unref(indicator_);
-    for (const auto& item : static_cast<GtkTrayMenu&>(*menu_).items()) {
-      g_signal_handlers_disconnect_matched(static_cast<GtkTrayMenuItem&>(*item).widget(),
-                                           G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                                           reinterpret_cast<gpointer>(on_activate), nullptr);
+    detach();
+  }
+
+  Status set_menu(std::unique_ptr<Menu> menu) override {
+    if (!menu) return fail("no menu");
+    // The indicator holds its own reference to the old menu until it has taken the new one.
+    std::unique_ptr<Menu> old = std::move(menu_);
+    attach(std::move(menu));
+    if (old) {
+      for (const auto& item : static_cast<GtkTrayMenu&>(*old).items()) disconnect(*item);
     }
+    return {};
+  }
+
+  void set_label(std::string_view text) override {
+    std::string label(text);
+    // Plain text for both: the indicator shows neither as markup.
+    app_indicator_set_label(indicator_, label.c_str(), "");
+    app_indicator_set_title(indicator_, label.c_str());
   }
 
  private:
@@ -74,6 +82,26 @@ class GtkTray final : public Tray {
     auto* choice = static_cast<Choice*>(data);
     choice->tray->handler_(choice->id);
   }
+  void attach(std::unique_ptr<Menu> menu) {
+    menu_ = std::move(menu);
+    for (const auto& item : static_cast<GtkTrayMenu&>(*menu_).items()) {
+      auto* chosen = new Choice{this, item->id()};
+      g_signal_connect_data(
+          static_cast<GtkTrayMenuItem&>(*item).widget(), "activate", G_CALLBACK(on_activate),
+          chosen, [](gpointer data, GClosure*) { delete static_cast<Choice*>(data); },
+          GConnectFlags(0));
+    }
+    app_indicator_set_menu(indicator_, GTK_MENU(static_cast<GtkTrayMenu&>(*menu_).widget()));
+  }
+  static void disconnect(const MenuItem& item) {
+    g_signal_handlers_disconnect_matched(static_cast<const GtkTrayMenuItem&>(item).widget(),
+                                         G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(on_activate), nullptr);
+  }
+  void detach() {
+    if (!menu_) return;
+    for (const auto& item : static_cast<GtkTrayMenu&>(*menu_).items()) disconnect(*item);
+  }
 
   AppIndicator* indicator_;
   std::unique_ptr<Menu> menu_;
@@ -84,7 +112,8 @@ class GtkTray final : public Tray {
 
 Result<std::unique_ptr<MenuItem>> GtkPlatform::create_menu_item(std::string_view id,
                                                                 std::string_view label) {
-  GtkWidget* widget = gtk_menu_item_new_with_label(std::string(label).c_str());
+  GtkWidget* widget = label.empty() ? gtk_separator_menu_item_new()
+                                    : gtk_menu_item_new_with_label(std::string(label).c_str());
   if (widget == nullptr) return fail("GTK refused the menu item");
   gtk_widget_show(widget);
   return std::unique_ptr<MenuItem>(std::make_unique<GtkTrayMenuItem>(std::string(id), widget));
@@ -120,7 +149,6 @@ Result<std::unique_ptr<Tray>> GtkPlatform::create_tray(std::span<const std::uint
   AppIndicator* indicator = app_indicator_new_with_path(
       id.c_str(), kTrayIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
   if (indicator == nullptr) return fail("the indicator library refused the tray icon");
-  app_indicator_set_menu(indicator, GTK_MENU(static_cast<GtkTrayMenu&>(*menu).widget()));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
   return std::unique_ptr<Tray>(
       std::make_unique<GtkTray>(indicator, std::move(menu), std::move(handler)));
