@@ -11,6 +11,8 @@ APT_PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev clang-format
   # host
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  # idle detection: the X screensaver extension's header (the library itself is loaded at run time)
+  libxss-dev
   libbrotli-dev nlohmann-json3-dev libssl-dev brotli liburiparser-dev xdg-utils
   # service
   libboost-dev libboost-program-options-dev libsqlite3-dev libsodium-dev
