@@ -22,11 +22,14 @@ add_library(velmora_app STATIC
   src/app/main_window.cpp
   src/app/oauth_request.cpp
   src/app/oauth_server.cpp
+  src/app/own_service.cpp
   src/app/sign_in_window.cpp
   src/app/startup.cpp
   src/app/tray_commands.cpp
   src/app/tray_menu.cpp
   src/app/worker_pool.cpp
+  src/platform/posix/instance_id.cpp
+  src/platform/posix/local_service.cpp
   src/platform/posix/sized_thread.cpp
   src/platform/posix/url_launcher.cpp)
 target_include_directories(velmora_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
@@ -39,7 +42,8 @@ add_library(velmora_platform_gtk STATIC
   src/platform/gtk/gtk_idle.cpp
   src/platform/gtk/gtk_platform.cpp
   src/platform/gtk/gtk_tray.cpp
-  src/platform/gtk/gtk_window.cpp)
+  src/platform/gtk/gtk_window.cpp
+  src/platform/gtk/single_instance.cpp)
 target_link_libraries(velmora_platform_gtk PUBLIC velmora_app PRIVATE PkgConfig::VELMORA_DESKTOP)
 target_compile_options(velmora_platform_gtk PRIVATE ${VELMORA_WARNINGS})
 
@@ -84,6 +88,7 @@ if(VELMORA_BUILD_TESTS)
     tests/app/idle_monitor_test.cpp
     tests/app/oauth_request_test.cpp
     tests/app/oauth_server_test.cpp
+    tests/app/own_service_test.cpp
     tests/app/sign_in_window_test.cpp
     tests/app/startup_test.cpp
     tests/app/tray_commands_test.cpp
@@ -92,6 +97,9 @@ if(VELMORA_BUILD_TESTS)
     # Plain text and no GTK: the bridge scripts are checked without a display.
     src/platform/gtk/bridge_scripts.cpp)
   target_link_libraries(velmora_app_tests PRIVATE velmora_app GTest::gtest_main GTest::gmock)
+  # The own-service tests start the real service on a free port.
+  target_compile_definitions(velmora_app_tests PRIVATE
+    VELMORA_SERVER_BINARY="$<TARGET_FILE:velmora-server>")
   # One of them listens on the sign-in receiver's fixed port.
   gtest_discover_tests(velmora_app_tests DISCOVERY_TIMEOUT 30 TEST_PREFIX "app."
     PROPERTIES RESOURCE_LOCK velmora-oauth-port)

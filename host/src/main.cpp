@@ -1,14 +1,19 @@
 // velmora: the desktop host. Shows the web client compiled into this executable in one window
 // and offers the tray menu.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
 
+#include "app/own_service.hpp"
 #include "app/startup.hpp"
 #include "bundle/asset_lookup.hpp"
 #include "context/app_context.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "platform/local_service.hpp"
+#include "platform/single_instance.hpp"
 #include "platform/sized_thread.hpp"
 
 namespace {
@@ -26,6 +31,15 @@ struct Options {
   bool exit_after_first_load = false;
   std::string fake_idle_file;
 };
+
+// The manifest's identifier: the desktop entry, the icons and the bus name are named after it.
+constexpr std::string_view kIdentifier = "app.velmora.desktop";
+
+std::string executable_path() {
+  char buffer[4096];
+  ssize_t size = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
+}
 
 long long unix_microseconds() {
   using namespace std::chrono;
@@ -56,10 +70,52 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto platform = velmora::platform::make_gtk_platform(
-      {.assets = [](std::string_view path) -> std::optional<velmora::platform::AppAsset> {
+  // A second launch of the same profile brings the running window forward and ends.
+  std::unique_ptr<velmora::platform::Platform> platform;
+  const std::string data_home = velmora::user_data_home(velmora::process_env);
+  auto instance = velmora::platform::claim_instance(
+      velmora::platform::instance_id(kIdentifier, data_home,
+                                     velmora::process_env("HOME") + "/.local/share"),
+      [&platform] {
+        if (!platform) return;
+        if (auto* window = platform->find_window("main")) {
+          (void)window->show();
+          (void)window->focus();
+        }
+      });
+  if (instance.handed_over) {
+    std::cerr << "velmora: already running; its window was brought forward\n";
+    return 0;
+  }
+  if (!instance.note.empty()) std::cerr << "velmora: " << instance.note << "\n";
+
+  // The installed app brings its service along; a service already answering (someone's own,
+  // or the one `make run` starts) is used as it is. When none can run, every page of the app
+  // says why instead of showing an app that cannot work.
+  velmora::platform::ServiceState service;
+  if (auto launch =
+          velmora::installed_service_launch(executable_path(), kIdentifier, velmora::process_env)) {
+    service = velmora::platform::ensure_local_service(*launch);
+  } else if (velmora::platform::probe_service(velmora::platform::kServiceHost,
+                                              velmora::platform::kServicePort) !=
+             velmora::platform::ServiceProbe::service) {
+    std::cerr << "velmora: no Velmora service answers on " << velmora::platform::kServiceHost << ":"
+              << velmora::platform::kServicePort << " and none is installed beside this program\n";
+  }
+  std::string problem_page;
+  if (!service.problem.empty()) {
+    std::cerr << "velmora: " << service.problem << "\n";
+    problem_page = velmora::service_problem_page(service.problem);
+  }
+
+  platform = velmora::platform::make_gtk_platform(
+      {.assets =
+           [&problem_page](std::string_view path) -> std::optional<velmora::platform::AppAsset> {
          auto asset = velmora::bundle::lookup_asset(path);
          if (!asset) return std::nullopt;
+         if (!problem_page.empty() && asset->mime_type.starts_with("text/html")) {
+           return velmora::platform::AppAsset{problem_page, "text/html; charset=utf-8"};
+         }
          return velmora::platform::AppAsset{std::move(asset->body), std::move(asset->mime_type)};
        },
        .automation = options.automation});
