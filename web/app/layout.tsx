@@ -1,5 +1,6 @@
 import { Outlet } from 'react-router';
 
+import { IdleDialog, TraySync } from '@/components/desktop-presence';
 import { AnalyticsTag } from '@/components/frame/analytics-tag';
 import { ErrorBoundary } from '@/components/frame/error-boundary';
 import { GlobalErrorHandler } from '@/components/frame/global-error-handler';
@@ -41,6 +42,8 @@ export default function Layout() {
                         <TooltipProvider delayDuration={300}>
                           <AnalyticsTag />
                           <HostThemeSync />
+                          <TraySync />
+                          <IdleDialog />
                           <TrackingSidebar />
                           <DesktopAppShell>
                             <Outlet />

@@ -2,6 +2,7 @@ import type { ReactNode } from 'react';
 import { useState } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
 
+import { IdleThresholdSelect, useIdleDetectionAvailable } from '@/components/desktop-presence';
 import { firstTourAddress } from '@/components/guided-tour/onboarding-chain';
 import { isOnboardingTour } from '@/components/guided-tour/tour-address';
 import { PageContainer, PageHeader } from '@/components/page-header/page-header';
@@ -129,6 +130,7 @@ function ProfileScreen({ user }: { user: User }) {
   const [areasSaving, setAreasSaving] = useState(false);
   const [restarting, setRestarting] = useState(false);
   const withAreas = usesAreas(user);
+  const idleDetection = useIdleDetectionAvailable();
 
   const toggleAreas = async () => {
     if (areasSaving) return;
@@ -212,6 +214,15 @@ function ProfileScreen({ user }: { user: User }) {
         <Row title="Theme" description="Stored on this device only.">
           <ThemeButtons />
         </Row>
+        {idleDetection ? (
+          <Row
+            title="Ask about time away"
+            htmlFor="profile-idle-threshold"
+            description="When you come back to a running timer after this long without using the computer, choose what happens to the time away. Stored on this device only."
+          >
+            <IdleThresholdSelect id="profile-idle-threshold" />
+          </Row>
+        ) : null}
         <Row title="Restart onboarding tour" description="Go through the guided tour again">
           <Button
             variant="outline"

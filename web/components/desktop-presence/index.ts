@@ -1,0 +1,3 @@
+export { IdleDialog } from './idle-dialog';
+export { IdleThresholdSelect, useIdleDetectionAvailable } from './idle-threshold-select';
+export { TraySync } from './tray-sync';
