@@ -29,6 +29,9 @@ install(FILES ${VELMORA_ICONS_DIR}/logo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${VELMORA_APP_ID}.svg)
 
+# `make package` builds first; CPack must not rebuild the whole tree (tests, fuzzers) again.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "Velmora")
 set(CPACK_PACKAGE_CONTACT "Velmora <support@velmora.app>")
@@ -51,5 +54,14 @@ if(VELMORA_BUILD_TESTS)
     add_test(NAME install.${check}
       COMMAND ${VELMORA_PACKAGING_DIR}/check-install.sh ${check} ${CMAKE_BINARY_DIR})
     set_tests_properties(install.${check} PROPERTIES TIMEOUT 300)
+  endforeach()
+  # The installed app under Xvfb; like the other desktop checks they take turns, and they need
+  # the service's built-in port.
+  foreach(scenario own-service second-launch no-session-bus users-service bad-start)
+    add_test(NAME install.e2e.${scenario}
+      COMMAND timeout -k 10 170 dbus-run-session --
+              python3 ${CMAKE_SOURCE_DIR}/host/e2e/install_e2e.py ${CMAKE_BINARY_DIR} ${scenario})
+    set_tests_properties(install.e2e.${scenario} PROPERTIES TIMEOUT 180
+      RESOURCE_LOCK velmora-desktop-e2e)
   endforeach()
 endif()
