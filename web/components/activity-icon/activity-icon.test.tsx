@@ -1,7 +1,8 @@
-import { render } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { render, screen } from '@testing-library/react';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 
 import { ActivityIcon, type ActivityIconView } from './activity-icon';
+import { loadGlyphSet } from './icon-loader';
 
 const GERMANY = '\u{1F1E9}\u{1F1EA}';
 const RAINBOW = '\u{1F3F3}\u{FE0F}\u{200D}\u{1F308}';
@@ -13,7 +14,55 @@ function draw(icon: string | null, view: ActivityIconView = 'list', color?: stri
   return { container, element, kind: element?.getAttribute('data-kind') ?? null };
 }
 
+describe('glyphs on demand', () => {
+  // A fresh loader per case: what one case fetched must not count as loaded in the next.
+  const freshModules = async () => {
+    vi.resetModules();
+    const icon = await import('./activity-icon');
+    const loader = await import('./icon-loader');
+    return { ...icon, ...loader };
+  };
+
+  it('holds the glyph’s place while its set loads, then draws it', async () => {
+    const fresh = await freshModules();
+    const { container } = render(
+      <>
+        <fresh.ActivityIcon icon="icon:campfire" size={20} />
+        <span>Reading</span>
+      </>,
+    );
+    // Everything but the glyph is there at once.
+    expect(screen.getByText('Reading')).toBeInTheDocument();
+    const placeholder = container.querySelector('[data-slot="activity-icon"]');
+    expect(placeholder).toHaveAttribute('data-kind', 'loading');
+    expect(placeholder).toHaveStyle({ width: '20px', height: '20px' });
+    expect(
+      await screen.findByText((_, element) => element?.getAttribute('data-kind') === 'glyph'),
+    ).toBeInTheDocument();
+  });
+
+  it('fetches only the sets of the icons shown', async () => {
+    const fresh = await freshModules();
+    render(<fresh.ActivityIcon icon="icon:campfire" size={20} />);
+    await vi.waitFor(() => expect(fresh.glyphFor('campfire')).toBeTypeOf('function'));
+    expect(fresh.glyphFor('running')).toBeUndefined();
+    // Keys no set has draw as before, without waiting for anything.
+    expect(fresh.glyphFor('nosuchkey')).toBeNull();
+    expect(fresh.glyphFor('constructor')).toBeNull();
+  });
+
+  it('shares one fetch between icons of the same set', async () => {
+    const fresh = await freshModules();
+    const first = fresh.loadGlyphSet('md');
+    expect(fresh.loadGlyphSet('md')).toBe(first);
+    await first;
+    expect(fresh.glyphFor('pets')).toBeTypeOf('function');
+  });
+});
+
 describe('ActivityIcon', () => {
+  beforeAll(() => Promise.all([loadGlyphSet('fa6')]));
+
   it.each<[string | null, ActivityIconView, string | null, string | null]>([
     // value, view, kind drawn, text shown
     ['icon:running', 'list', 'glyph', null],

@@ -6,13 +6,8 @@ import type { CSSProperties, ReactNode } from 'react';
 import { cn } from '@/components/ui/cn';
 import { settings } from '@/core/settings';
 
-import {
-  getActivityIcon,
-  getFlagCode,
-  hasBundledFlag,
-  isFlagEmoji,
-  isSpecialFlag,
-} from './icon-values';
+import { useGlyph } from './icon-loader';
+import { getFlagCode, hasBundledFlag, iconKeyOf, isFlagEmoji, isSpecialFlag } from './icon-values';
 
 /**
  * Where an icon is drawn. Each view has its own fallback for "no icon" and its own default
@@ -81,6 +76,7 @@ export function ActivityIcon({
 }: ActivityIconProps) {
   // Only white space draws like no icon at all: a blank box tells the user nothing.
   const value = icon && icon.trim() !== '' ? icon : null;
+  const glyph = useGlyph(iconKeyOf(value));
   const glyphColor = color || defaultColor || DEFAULT_COLORS[view];
   const common = { 'data-slot': 'activity-icon', 'data-view': view };
 
@@ -88,8 +84,20 @@ export function ActivityIcon({
     fallback(view, size, glyphColor, fallbackColors, className, common);
 
   const drawGlyph = (): ReactNode => {
-    const Glyph = getActivityIcon(value);
-    if (!Glyph) return null;
+    // The glyph's set is on its way: hold its place so nothing around it moves when it lands.
+    if (glyph === undefined) {
+      return (
+        <span
+          {...common}
+          data-kind="loading"
+          aria-hidden="true"
+          className={cn('inline-block shrink-0', className)}
+          style={{ width: size, height: size }}
+        />
+      );
+    }
+    if (!glyph) return null;
+    const Glyph = glyph;
     return (
       <Glyph
         {...common}

@@ -1,6 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 
 import { FLAG_CODES } from './flag-codes';
+import { loadGlyphSet } from './icon-loader';
 import { ICON_REGISTRY } from './icon-registry';
 import {
   ACTIVITY_COLORS,
@@ -16,6 +17,8 @@ import {
 const GERMANY = '\u{1F1E9}\u{1F1EA}';
 
 describe('icon registry', () => {
+  beforeAll(() => loadGlyphSet('fa6'));
+
   it('holds 582 lower-case keys, each with a glyph', () => {
     const keys = Object.keys(ICON_REGISTRY);
     expect(keys).toHaveLength(582);

@@ -1,7 +1,7 @@
 import type { IconType } from 'react-icons';
 
 import { FLAG_CODES } from './flag-codes';
-import { ICON_REGISTRY } from './icon-registry';
+import { glyphFor } from './icon-loader';
 
 /** An activity's `icon` that names a registry glyph starts with this. */
 export const ICON_PREFIX = 'icon:';
@@ -79,12 +79,14 @@ export function iconKeyOf(value: string | null | undefined): string | null {
   return value.slice(ICON_PREFIX.length);
 }
 
-/** The glyph an "icon:" value names, or null (no prefix, or a key the registry lacks). */
+/**
+ * The glyph an "icon:" value names, or null (no prefix, a key the registry lacks, or a glyph
+ * whose set has not been loaded yet; `useGlyph` loads it).
+ */
 export function getActivityIcon(value: string | null | undefined): IconType | null {
-  const key = iconKeyOf(value);
-  // NOTE: own keys only, so "icon:constructor" and friends never reach Object.prototype.
-  if (key === null || !Object.hasOwn(ICON_REGISTRY, key)) return null;
-  return ICON_REGISTRY[key] ?? null;
+  // NOTE: keys are looked up as own keys only, so "icon:constructor" and friends never reach
+  // Object.prototype.
+  return glyphFor(iconKeyOf(value)) ?? null;
 }
 
 /** True when the text starts with two regional-indicator letters (a national flag). */

@@ -1,6 +1,5 @@
 export { ActivityIcon, type ActivityIconProps, type ActivityIconView } from './activity-icon';
 export { FLAG_CODES } from './flag-codes';
-export { ICON_REGISTRY } from './icon-registry';
 export {
   ACTIVITY_COLORS,
   DEFAULT_ACTIVITY_COLOR,

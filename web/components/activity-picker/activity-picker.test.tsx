@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 
@@ -92,7 +92,10 @@ describe('ActivityPicker', () => {
   it('draws icons in picker style, with a muted clock for none', async () => {
     const { user } = renderPicker({ value: 2, showIcons: true });
     const trigger = screen.getByRole('combobox');
-    expect(trigger.querySelector('[data-kind="glyph"]')).toHaveAttribute('color', '#ef4444');
+    // Glyph sets are fetched on demand, so the glyph lands a moment after the name.
+    await waitFor(() =>
+      expect(trigger.querySelector('[data-kind="glyph"]')).toHaveAttribute('color', '#ef4444'),
+    );
     await user.click(trigger);
     const eclair = screen.getByRole('option', { name: 'Éclair' });
     expect(eclair.querySelector('[data-kind="fallback"]')).not.toBeNull();

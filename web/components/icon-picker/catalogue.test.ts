@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import { FLAG_CODES, ICON_REGISTRY, SPECIAL_FLAGS, getFlagCode } from '@/components/activity-icon';
+import { FLAG_CODES, SPECIAL_FLAGS, getFlagCode } from '@/components/activity-icon';
+import { ICON_REGISTRY } from '@/components/activity-icon/icon-registry';
 
 import { EMOJI_CATEGORIES, EMOJI_KEYWORDS } from './emoji-catalogue';
 import { ICON_CATEGORIES } from './icon-categories';

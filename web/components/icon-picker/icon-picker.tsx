@@ -1,13 +1,10 @@
 import { Search, X } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 
-import {
-  ACTIVITY_COLORS,
-  ActivityIcon,
-  ICON_PREFIX,
-  ICON_REGISTRY,
-  iconKeyOf,
-} from '@/components/activity-icon';
+import { ACTIVITY_COLORS, ActivityIcon, ICON_PREFIX, iconKeyOf } from '@/components/activity-icon';
+// Every glyph, straight from its module: the icon module's index leaves the registry out so
+// that screens showing a few icons never load them all.
+import { ICON_REGISTRY } from '@/components/activity-icon/icon-registry';
 import { Button } from '@/components/ui/button';
 import { cn } from '@/components/ui/cn';
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from '@/components/ui/dialog';
