@@ -2,8 +2,10 @@ import { fileURLToPath } from 'node:url';
 
 import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
+import { visualizer } from 'rollup-plugin-visualizer';
 import { defineConfig } from 'vitest/config';
 
+import { chunkReport } from './tools/chunk-report';
 import { staticExport } from './tools/static-export';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
@@ -21,12 +23,30 @@ function chunkName(chunk: { name: string; facadeModuleId: string | null }): stri
   return screen[1]?.replaceAll('/', '-') ?? 'start';
 }
 
+// Every production build leaves a per-chunk size report (raw, gzip and brotli) under the
+// project's build/ folder, so a chunk that grows shows up in review rather than in the field.
+const bundleReport = fileURLToPath(new URL('../build/web-bundle/', import.meta.url));
+
 export default defineConfig({
   root,
   // Absolute asset URLs: the desktop host serves the export at velmora://localhost/ and answers
   // unknown paths with index.html, so assets must resolve the same from every route.
   base: '/',
-  plugins: [react(), tailwindcss(), staticExport()],
+  plugins: [
+    react(),
+    tailwindcss(),
+    staticExport(),
+    !process.env.VITEST && [
+      visualizer({
+        filename: `${bundleReport}chunks.html`,
+        template: 'treemap',
+        title: 'Velmora web client chunks',
+        gzipSize: true,
+        brotliSize: true,
+      }),
+      chunkReport(bundleReport),
+    ],
+  ],
   resolve: {
     alias: { '@': root },
   },
@@ -38,7 +58,9 @@ export default defineConfig({
     outDir: 'out',
     emptyOutDir: true,
     rollupOptions: {
-      output: { chunkFileNames: (chunk) => `assets/${chunkName(chunk)}-[hash].js` },
+      output: {
+        chunkFileNames: (chunk) => `assets/${chunkName(chunk)}-[hash].js`,
+      },
     },
   },
   test: {
