@@ -101,11 +101,16 @@ function GoalFillLayer({
     <span
       aria-hidden="true"
       data-slot="goal-fill"
-      className="pointer-events-none absolute inset-x-0 bottom-0 transition-[height] duration-700 ease-out"
+      // While running the fill moves a sliver each second; easing every tick would keep the
+      // tile in layout all the time for a change nobody can see.
+      className={cn(
+        'pointer-events-none absolute inset-x-0 bottom-0 overflow-hidden',
+        !running && 'transition-[height] duration-700 ease-out',
+      )}
       style={{ height: `calc(${fill.percent}% + 4px)` }}
     >
       <span
-        className={cn('absolute inset-0', running && 'tile-wave')}
+        className={running ? 'tile-wave' : 'absolute inset-0'}
         style={{ background: fill.color, opacity: fill.opacity }}
       />
       {running &&
@@ -117,7 +122,6 @@ function GoalFillLayer({
             style={{
               left: bubble.left,
               width: bubble.size,
-              height: bubble.size,
               animationDelay: `${bubble.delay}s`,
               animationDuration: `${bubble.duration}s`,
             }}
@@ -197,7 +201,7 @@ export const ActivityTile = memo(function ActivityTile({
       onTouchStart={(event) => onTouch(activity.id, event)}
       onContextMenu={(event) => event.preventDefault()}
       className={cn(
-        'group relative flex cursor-pointer flex-col overflow-hidden rounded-xl border bg-card text-card-foreground shadow-xs select-none',
+        'group tile-contained relative flex cursor-pointer flex-col overflow-hidden rounded-xl border bg-card text-card-foreground shadow-xs select-none',
         'transition-[transform,opacity,box-shadow,border-color] duration-150 [-webkit-touch-callout:none]',
         'outline-none hover:border-primary/40 hover:shadow-md focus-visible:ring-[3px] focus-visible:ring-ring/45',
         running ? 'border-red-500/60' : 'border-border',
