@@ -14,6 +14,7 @@ pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser)
 
 add_library(velmora_app STATIC
   src/app/absolute_url.cpp
+  src/app/autostart.cpp
   src/app/bridge.cpp
   src/app/capability.cpp
   src/app/commands.cpp
@@ -82,6 +83,7 @@ endfunction()
 
 if(VELMORA_BUILD_TESTS)
   add_executable(velmora_app_tests
+    tests/app/autostart_test.cpp
     tests/app/bridge_test.cpp
     tests/app/commands_test.cpp
     tests/app/fake_platform.cpp

@@ -5,6 +5,7 @@
 
 #include "app/main_window.hpp"
 #include "app/oauth_state.hpp"
+#include "app/autostart.hpp"
 #include "app/tray_commands.hpp"
 #include "app/tray_menu.hpp"
 
@@ -125,6 +126,10 @@ Result<std::unique_ptr<App>> prepare_app(const Startup& startup) {
   auto presence = std::make_shared<DesktopPresence>();
   if (Status status = builder.manage(presence); !status) return Error{status.error()};
   if (Status status = register_tray_commands(builder.commands()); !status) {
+    return Error{status.error()};
+  }
+  if (Status status = register_autostart_commands(builder.commands(), "app.velmora.desktop");
+      !status) {
     return Error{status.error()};
   }
   builder.setup([presence, fake_idle_file = startup.fake_idle_file](App& app) -> Status {

@@ -99,8 +99,9 @@ TEST(Startup, RegistersAnEmptySignInStateAndTheHostCommands) {
   ASSERT_NE(state, nullptr);
   EXPECT_FALSE(state->has_listener());
   EXPECT_THAT(app.value()->commands().names(),
-              ElementsAre("open_oauth_webview", "open_url", "set_idle_threshold",
-                          "set_tray_state", "start_oauth_server", "wait_for_oauth_callback"));
+              ElementsAre("get_autostart", "open_oauth_webview", "open_url", "set_autostart",
+                          "set_idle_threshold", "set_tray_state", "start_oauth_server",
+                          "wait_for_oauth_callback"));
   // Nothing of the desktop exists before the loop runs.
   EXPECT_THAT(harness.platform.log(), ElementsAre("context", "init"));
 }
