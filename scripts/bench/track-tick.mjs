@@ -4,7 +4,7 @@
  * export served by a real velmora-server, Chromium's performance trace over about ten seconds
  * (scripting + layout + paint per tick), and the components React re-renders per tick, counted
  * from its commit hook. Also prints the compressed first-load size of the track route's scripts.
- * Prints figures only; judges nothing.
+ * Each figure with a budget is printed as a ratio to it, with "MISSED" where it is over.
  */
 import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
@@ -26,6 +26,15 @@ const { chromium } = require("playwright-core");
 const ACTIVITIES = 150;
 const TRACE_MS = 10_000;
 const VIEWS = ["tiles", "alphabetical", "tree", "areas"];
+// Budgets: main-thread time per second of a running timer, and the route's first load.
+const TICK_BUDGET_STILL_MS = 4;
+const TICK_BUDGET_ANIMATED_MS = 40;
+const FIRST_LOAD_BUDGET_KIB = 170;
+
+/** "0.42x (met)" or "1.30x (MISSED)": said plainly, so a missed budget is not read past. */
+function verdict(ratio) {
+  return `${ratio.toFixed(2)}x (${ratio <= 1 ? "met" : "MISSED"})`;
+}
 
 function run(command, args, env) {
   return new Promise((done, fail) => {
@@ -381,13 +390,19 @@ async function main() {
           `layout ${(r.totals.layout / 10).toFixed(2)}, paint ${(r.totals.paint / 10).toFixed(2)}); ` +
           `${r.ticks} commits, at most ${r.maxRendered} components re-rendered per commit`,
       );
-      if (r.still) {
-        console.log(`track tick ${r.view} (main thread per second, animations off) / 4 ms target: ${(r.perTick / 4).toFixed(2)}x`);
-      }
+      const budget = r.still ? TICK_BUDGET_STILL_MS : TICK_BUDGET_ANIMATED_MS;
+      console.log(
+        `track tick ${r.view} (main thread per second, ${r.still ? "animations off" : "animations on"}) / ${budget} ms budget: ` +
+          verdict(r.perTick / budget),
+      );
     }
     console.log(
       `track route first-load scripts: ${size.files} files, ${(size.raw / 1024).toFixed(1)} KiB raw, ` +
         `${(size.gzip / 1024).toFixed(1)} KiB gzip, ${(size.brotli / 1024).toFixed(1)} KiB brotli`,
+    );
+    console.log(
+      `track route first-load scripts (brotli) / ${FIRST_LOAD_BUDGET_KIB} KiB budget: ` +
+        verdict(size.brotli / 1024 / FIRST_LOAD_BUDGET_KIB),
     );
   } finally {
     await browser?.close();
