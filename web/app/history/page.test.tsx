@@ -205,3 +205,40 @@ describe('history address and the browser history', { timeout: 30_000 }, () => {
     await waitFor(() => expect(shownDay()).toBe(day()), SLOW);
   });
 });
+
+describe('history at midnight', { timeout: 30_000 }, () => {
+  afterEach(() => vi.useRealTimers());
+
+  it.each([
+    { mode: 'day', path: '/history', before: '2025-03-11', after: '2025-03-12' },
+    { mode: 'week', path: '/history?mode=week', before: '2025-03-11', after: '2025-03-12' },
+  ])(
+    'a $mode view that follows today moves on at midnight without a new history entry',
+    async ({ mode, path, before, after }) => {
+      vi.useFakeTimers({
+        shouldAdvanceTime: true,
+        toFake: ['Date', 'setInterval', 'clearInterval'],
+      });
+      vi.setSystemTime(new Date(`${before}T23:59:30`));
+      const rendered = await openAt(path, historyService({}));
+      if (mode === 'day') await waitFor(() => expect(shownDay()).toBe(before), SLOW);
+      const entries = rendered.router.state.historyAction;
+      const location = rendered.router.state.location;
+
+      vi.setSystemTime(new Date(`${after}T00:00:30`));
+      await act(async () => {
+        vi.advanceTimersByTime(60_000);
+      });
+
+      if (mode === 'day') await waitFor(() => expect(shownDay()).toBe(after));
+      // Still the current period: nothing lies ahead of it.
+      expect(screen.getByRole('button', { name: 'Next' })).toBeDisabled();
+      // The address of a view that follows today names no date, so midnight adds no entry.
+      expect(
+        `${rendered.router.state.location.pathname}${rendered.router.state.location.search}`,
+      ).toBe(path);
+      expect(rendered.router.state.location.key).toBe(location.key);
+      expect(rendered.router.state.historyAction).toBe(entries);
+    },
+  );
+});
