@@ -130,6 +130,9 @@ Status GtkPlatform::init(const AppContext& context) {
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
+  // One app, one document, served from memory: the browser cache model's large memory cache
+  // and back-forward page cache only keep copies of what the bundle answers instantly anyway.
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   webkit_web_context_register_uri_scheme(web_context_, scheme_.c_str(), on_app_request, this,
                                          nullptr);
