@@ -2,6 +2,7 @@ import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { installBridge, removeBridge } from '@/components/host-bridge/test-bridge';
 import { renderApp, resetFrame, storeSession } from '@/components/test-support/render-app';
 import type { User } from '@/core/records';
 import {
@@ -348,6 +349,46 @@ describe('the destructive cards', () => {
 });
 
 describe('device settings and the tour', () => {
+  it('offers Start at login only inside the desktop app, where the host keeps it', async () => {
+    const web = await openProfile();
+    expect(screen.queryByRole('switch', { name: 'Start at login' })).not.toBeInTheDocument();
+    web.unmount();
+
+    let entry = false;
+    const host = installBridge((cmd, args) => {
+      if (cmd === 'get_autostart') return Promise.resolve(entry);
+      if (cmd === 'set_autostart') {
+        if (args?.enabled === false)
+          return Promise.reject('cannot remove the entry: Permission denied');
+        entry = args?.enabled === true;
+        return Promise.resolve(entry);
+      }
+      if (cmd === 'set_idle_threshold') return Promise.resolve({ available: false });
+      return Promise.resolve(null);
+    });
+    try {
+      const { user } = await openProfile();
+      const toggle = await screen.findByRole('switch', { name: 'Start at login' });
+      await waitFor(() => expect(toggle).toBeEnabled());
+      expect(toggle).toHaveAttribute('aria-checked', 'false');
+      await user.click(toggle);
+      await waitFor(() => expect(toggle).toHaveAttribute('aria-checked', 'true'));
+      expect(entry).toBe(true);
+      // A refusal puts the switch back and says why.
+      await user.click(toggle);
+      expect(await screen.findByRole('alert')).toHaveTextContent(
+        'Could not turn off Start at login: cannot remove the entry: Permission denied',
+      );
+      expect(toggle).toHaveAttribute('aria-checked', 'true');
+      expect(host.calls.filter((c) => c.cmd === 'set_autostart').map((c) => c.args)).toEqual([
+        { enabled: true },
+        { enabled: false },
+      ]);
+    } finally {
+      removeBridge();
+    }
+  });
+
   it('switches the battery saver and the theme at once', async () => {
     const { user } = await openProfile();
     await user.click(screen.getByRole('checkbox', { name: 'Battery saver' }));

@@ -5,6 +5,7 @@ import { useNavigate, useSearchParams } from 'react-router';
 import { IdleThresholdSelect, useIdleDetectionAvailable } from '@/components/desktop-presence';
 import { firstTourAddress } from '@/components/guided-tour/onboarding-chain';
 import { isOnboardingTour } from '@/components/guided-tour/tour-address';
+import { isHostPresent } from '@/components/host-bridge';
 import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 import { useResendVerification } from '@/components/resend-verification/resend-verification-provider';
 import type { ThemeChoice } from '@/components/theme/theme';
@@ -24,6 +25,7 @@ import { usesAreas, type User } from '@/core/records';
 import { ClearDataCard, DeleteAccountCard } from './danger-cards';
 import { PasswordSection } from './password-section';
 import { ProfileTour } from './profile-tour';
+import { StartAtLoginSwitch } from './start-at-login-switch';
 import { TimezoneSection } from './timezone-section';
 import { useProfileAnswers } from './use-profile-answers';
 
@@ -214,6 +216,15 @@ function ProfileScreen({ user }: { user: User }) {
         <Row title="Theme" description="Stored on this device only.">
           <ThemeButtons />
         </Row>
+        {isHostPresent() ? (
+          <Row
+            title="Start at login"
+            htmlFor="profile-start-at-login"
+            description="Open Velmora when you log in to this computer."
+          >
+            <StartAtLoginSwitch id="profile-start-at-login" />
+          </Row>
+        ) : null}
         {idleDetection ? (
           <Row
             title="Ask about time away"
