@@ -180,6 +180,47 @@ describe('statistics against the service', () => {
     await page.screenshot({ path: `${SHOTS_DIR}/statistics-history-light.png` });
   });
 
+  it('a tap selects the slice under the finger; the same slice or a far tap clears it', async () => {
+    const seeded = await seed();
+    await open(`/statistics?period=day&date=${seeded.day}`);
+    const pie = page.getByTestId('stats-distribution').locator('[data-slice="Split Work"]');
+    await pie.waitFor();
+    const box = await page
+      .getByTestId('stats-distribution')
+      .locator('.recharts-responsive-container')
+      .boundingBox();
+    if (!box) throw new Error('the pie is not on screen');
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    // Split Work (2h) takes the first 262 degrees counter-clockwise from three o'clock, Solo
+    // Study (45m) the rest.
+    const tap = async (degrees: number, distance = 50) => {
+      const radians = (degrees * Math.PI) / 180;
+      const x = box.x + box.width / 2 + Math.cos(radians) * distance;
+      const y = box.y + box.height / 2 - Math.sin(radians) * distance;
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    };
+    const selected = () =>
+      page
+        .getByTestId('stats-distribution')
+        .locator('[data-active="true"]')
+        .getAttribute('data-slice', { timeout: 1_000 })
+        .catch(() => null);
+
+    await tap(90);
+    await expect.poll(selected).toBe('Split Work');
+    await tap(300);
+    await expect.poll(selected).toBe('Solo Study');
+    await tap(300);
+    await expect.poll(selected).toBeNull();
+    await tap(90);
+    await expect.poll(selected).toBe('Split Work');
+    await tap(180, 130);
+    await expect.poll(selected).toBeNull();
+    await cdp.detach();
+  });
+
   it('the last step of the onboarding tour ends onboarding and leads to the profile', async () => {
     session = await createAccount(app.baseUrl, { onboarding_completed: false });
     await open('/statistics?tour=onboarding&offset=9&total=10');
