@@ -123,7 +123,7 @@ if(VELMORA_BUILD_TESTS)
   # The real binary on a private Xvfb display, one CTest test per scenario (see e2e/e2e.py).
   # They share a lock because each starts a whole desktop session and WebKit's processes.
   foreach(scenario first-page window local-storage tray no-display bridge sign-in-window theme-sync
-                   google-sign-in apple-sign-in main-window-stays)
+                   google-sign-in apple-sign-in main-window-stays tray-timer)
     add_test(NAME host.e2e.${scenario}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run-e2e.sh $<TARGET_FILE:velmora> ${scenario})
     set_tests_properties(host.e2e.${scenario} PROPERTIES

@@ -34,6 +34,12 @@ Scenarios:
                  stand-in page, typed into with xdotool; closing the window, or "Cancel" in it,
                  leaves the button usable with nothing shown; "Continue" signs a new person up
                  and lands on /onboarding (same needs as google-sign-in)
+  tray-timer     under a real XEmbed tray, with velmora-server and a signed-in account: a timer
+                 started on the track screen shows in the tray icon's title; a recent activity
+                 chosen from the tray menu switches the timer on the screen and on the service;
+                 idleness from the stand-in idle source (--fake-idle-file) brings up the time
+                 away dialog, and "Discard" removes the time away from the service (same needs
+                 as google-sign-in)
   main-window-stays
                  the main window keeps the app: a navigation to a file or another site that
                  nobody clicked is refused, a clicked link to another site goes to the default
@@ -44,6 +50,7 @@ live in one temporary folder that is removed afterwards. Standard library only.
 """
 
 import base64
+import calendar
 import http.server
 import json
 import os
@@ -199,9 +206,9 @@ class WebDriver:
         except urllib.error.HTTPError as error:
             raise Failure(f"WebDriver {method} {path} failed: {error.read().decode()}")
 
-    def new_session(self):
+    def new_session(self, *app_args):
         capabilities = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-            "binary": self.desktop.binary, "args": ["--automation"]}}}}
+            "binary": self.desktop.binary, "args": ["--automation", *app_args]}}}}
         answer = self.request("POST", "/session", capabilities)
         self.session = answer["value"]["sessionId"]
 
@@ -1014,6 +1021,176 @@ def scenario_main_window_stays(desktop):
     check(opened == [link], f"the browser was given {opened}")
 
 
+def service_call(method, path, token=None, body=None):
+    """One request to the service on the app's built-in address; answers the parsed JSON."""
+    headers = {"Content-Type": "application/json"}
+    if token:
+        headers["Authorization"] = f"Bearer {token}"
+    request = urllib.request.Request(f"http://127.0.0.1:{LocalService.PORT}/api/{path}",
+                                     data=None if body is None else json.dumps(body).encode(),
+                                     method=method, headers=headers)
+    try:
+        with urllib.request.urlopen(request, timeout=20) as response:
+            text = response.read()
+            return json.loads(text) if text else None
+    except urllib.error.HTTPError as error:
+        raise Failure(f"service {method} {path} failed: {error.code} {error.read().decode()}")
+
+
+def signed_up_account():
+    """A new account past onboarding with two activities; answers its session and their ids."""
+    captcha = service_call("GET", "captcha/token/")["token"]
+    password = "correct horse battery staple"
+    account = service_call("POST", "auth/signup/", body={
+        "email": f"tray-{secrets.token_hex(4)}@example.test", "password": password,
+        "password_confirm": password, "turnstile_token": captcha, "timezone": "UTC"})
+    token = account["tokens"]["access"]
+    user = service_call("POST", "auth/complete-onboarding/", token, {"use_areas": False})
+    ids = {}
+    for name in ("Write <b>notes</b> & more", "Read"):
+        ids[name] = service_call("POST", "activities/", token, {
+            "name": name, "icon": None, "icon_color": None, "parent_id": None,
+            "trackable": True, "assignments": [], "goal": None})["id"]
+    return account["tokens"], user.get("user", user), ids
+
+
+def tray_icon_title(desktop, icon):
+    return desktop.run(["xdotool", "getwindowname", str(icon)]).stdout.strip()
+
+
+def tray_menu_choose_nth(desktop, icon, position):
+    """Opens the tray menu and picks its item at position (1 is the first) with the keyboard:
+    the items' heights differ once the menu has a separator."""
+    def shown():
+        return set(visible_windows(desktop, "--name", ""))
+    before = shown()
+    desktop.run(["xdotool", "mousemove", "--window", str(icon), "8", "8", "click", "1"])
+    menu = wait_for("the tray menu", lambda: shown() - before, 10)
+    # Keys pressed before the menu has its grab go to the window below.
+    time.sleep(0.5)
+    desktop.run(["xdotool", "key", "--delay", "80", *(["Down"] * position), "Return"])
+    wait_for("the tray menu to close", lambda: not (shown() & menu), 10)
+
+
+RUNNING_TILE = """
+  const tile = document.querySelector('button[data-activity-id][aria-pressed="true"]');
+  return tile ? Number(tile.dataset.activityId) : null;
+"""
+
+IDLE_DIALOG = """
+  const dialog = document.querySelector('[role="dialog"]');
+  return dialog ? dialog.innerText : null;
+"""
+
+
+def scenario_tray_timer(desktop):
+    desktop.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                             "pixel", "--width", "64", "--heighttype", "pixel", "--height", "32",
+                             "--SetDockType", "true"])
+    wait_for("the tray panel", lambda: visible_windows(desktop, "--classname", "^panel$"), 10)
+    LocalService(desktop)
+    tokens, user, ids = signed_up_account()
+    write, read = ids["Write <b>notes</b> & more"], ids["Read"]
+    idle_file = os.path.join(desktop.root, "idle-seconds")
+    with open(idle_file, "w") as out:
+        out.write("0")
+
+    driver = WebDriver(desktop)
+    driver.new_session(f"--fake-idle-file={idle_file}")
+    wait_for_app_page(driver)
+    driver.execute("""
+      localStorage.setItem('access_token', arguments[0]);
+      localStorage.setItem('refresh_token', arguments[1]);
+      localStorage.setItem('user_data', JSON.stringify(arguments[2]));
+      localStorage.setItem('activities-view-mode', 'tiles');
+      location.href = '/track';
+    """, tokens["access"], tokens["refresh"], user)
+    icon = wait_for("the tray icon in the tray",
+                    lambda: visible_windows(desktop, "--classname", "^app.velmora.desktop$"), 20)[0]
+    wait_for("the tray to say nothing runs",
+             lambda: tray_icon_title(desktop, icon) == "Not tracking", 20)
+
+    def click_tile(activity):
+        wait_for(f"the tile of activity {activity}", lambda: driver.execute(
+            "return !!document.querySelector(`button[data-activity-id='${arguments[0]}']`);",
+            activity), 30)
+        driver.execute(
+            "document.querySelector(`button[data-activity-id='${arguments[0]}']`).click();",
+            activity)
+        wait_for(f"activity {activity} to run on the track screen",
+                 lambda: driver.execute(RUNNING_TILE) == activity, 15)
+
+    # Both become recent; Write runs last, so the tray offers Write, then Read.
+    click_tile(read)
+    click_tile(write)
+    wait_for("the tray to show the running timer", lambda: tray_icon_title(
+        desktop, icon) == "Write <b>notes</b> & more · 0:00", 15)
+
+    # Show, Hide, Quit, "Stop Write...", then the recent activities the account's history gives
+    # (new accounts come with sample activities); the separator takes no key press.
+    activities = service_call("GET", "activities/", tokens["access"])
+    activities = activities if isinstance(activities, list) else activities["results"]
+    trackable = {a["id"] for a in activities if a["trackable"]}
+    recent = [i for i in service_call("GET", "time-tracking/recent-activities/", tokens["access"])
+              if i in trackable][:5]
+    check(read in recent, f"Read is not among the recent activities {recent}")
+    tray_menu_choose_nth(desktop, icon, 5 + recent.index(read))
+    try:
+        wait_for("Read to run on the track screen",
+                 lambda: driver.execute(RUNNING_TILE) == read, 15)
+    except Failure as failure:
+        raise Failure(f"{failure}; the tray says {tray_icon_title(desktop, icon)!r}, the screen "
+                      f"runs {driver.execute(RUNNING_TILE)} (Read {read}, Write {write})")
+    current = service_call("GET", "time-tracking/current/", tokens["access"])
+    check(current and current["activity_id"] == read, f"the service runs {current}")
+    wait_for("the tray to follow the switch",
+             lambda: tray_icon_title(desktop, icon) == "Read · 0:00", 15)
+
+    # Away for longer than the default threshold of five minutes, then back.
+    invoke(driver, "plugin:event|listen", {
+        "event": "idle-started", "target": {"kind": "Any"},
+        "handler": driver.execute("""
+          return window.__HOST_BRIDGE__.transformCallback((m) => { window.__idleSince = m.payload.since; });
+        """)})
+    with open(idle_file, "w") as out:
+        out.write("400")
+    since = wait_for("the host to notice the break", lambda: driver.execute(
+        "return window.__idleSince || null;"), 3 * IDLE_POLL_SECONDS)
+    check(abs(since / 1000 - (time.time() - 400)) < 3 * IDLE_POLL_SECONDS,
+          f"the break began at {since}")
+    before = sorted((e for e in service_call("GET", "time-tracking/entries/", tokens["access"])
+                     if e["activity_id"] in (read, write) and e["end_time"] is not None),
+                    key=lambda e: e["start_time"])
+    returned_at = time.time()
+    with open(idle_file, "w") as out:
+        out.write("0")
+    text = wait_for("the time away dialog", lambda: driver.execute(IDLE_DIALOG),
+                    3 * IDLE_POLL_SECONDS)
+    check("You were away for " in text and "Discard" in text and "Stop at " in text,
+          f"the dialog says {text!r}")
+    driver.execute("""
+      [...document.querySelectorAll('[role="dialog"] button')]
+        .find((b) => b.textContent.trim() === 'Discard').click();
+    """)
+    wait_for("the dialog to close", lambda: driver.execute(IDLE_DIALOG) is None, 15)
+    # The break began before Read did: its time so far goes and the timer runs on from the
+    # return. The entries before (the first short Read, then Write) stay as they were.
+    entries = service_call("GET", "time-tracking/entries/", tokens["access"])
+    entries = entries if isinstance(entries, list) else entries["results"]
+    mine = sorted((e for e in entries if e["activity_id"] in (read, write)),
+                  key=lambda e: e["start_time"])
+    check([(e["activity_id"], e["end_time"] is None) for e in mine] ==
+          [(read, False), (write, False), (read, True)], f"the entries are {mine}")
+    check(mine == before[:2] + [mine[2]], f"earlier entries changed: {before} -> {mine}")
+    started = calendar.timegm(time.strptime(mine[2]["start_time"][:19], "%Y-%m-%dT%H:%M:%S"))
+    check(started >= returned_at - 1, f"Read still starts before the return: {mine[2]}")
+    driver.end_session()
+
+
+# How often the host looks at idle time.
+IDLE_POLL_SECONDS = 5
+
+
 SCENARIOS = {
     "first-page": scenario_first_page,
     "window": scenario_window,
@@ -1026,6 +1203,7 @@ SCENARIOS = {
     "google-sign-in": scenario_google_sign_in,
     "apple-sign-in": scenario_apple_sign_in,
     "main-window-stays": scenario_main_window_stays,
+    "tray-timer": scenario_tray_timer,
 }
 
 

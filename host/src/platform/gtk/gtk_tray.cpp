@@ -37,8 +37,27 @@ class GtkTrayMenu final : public Menu {
   }
   GtkWidget* widget() const { return menu_; }
   const std::vector<std::unique_ptr<MenuItem>>& items() const { return items_; }
+  // Hands the items over, out of this menu.
+  std::vector<std::unique_ptr<MenuItem>> take_items() {
+    remove_items();
+    return std::move(items_);
+  }
+  void set_items(std::vector<std::unique_ptr<MenuItem>> items) {
+    remove_items();
+    items_ = std::move(items);
+    for (const auto& item : items_) {
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu_), static_cast<GtkTrayMenuItem&>(*item).widget());
+    }
+  }
 
  private:
+  void remove_items() {
+    // The items hold their own references, so taking them out of the menu keeps them alive.
+    for (const auto& item : items_) {
+      gtk_container_remove(GTK_CONTAINER(menu_), static_cast<GtkTrayMenuItem&>(*item).widget());
+    }
+  }
+
   GtkWidget* menu_;
   std::vector<std::unique_ptr<MenuItem>> items_;
 };
@@ -57,12 +76,11 @@ class GtkTray final : public Tray {
 
   Status set_menu(std::unique_ptr<Menu> menu) override {
     if (!menu) return fail("no menu");
-    // The indicator holds its own reference to the old menu until it has taken the new one.
-    std::unique_ptr<Menu> old = std::move(menu_);
-    attach(std::move(menu));
-    if (old) {
-      for (const auto& item : static_cast<GtkTrayMenu&>(*old).items()) disconnect(*item);
-    }
+    // The indicator keeps the menu it was given: a new one would leave its XEmbed fallback
+    // icon without a menu on a left click, so the new items move into the menu it knows.
+    detach();
+    static_cast<GtkTrayMenu&>(*menu_).set_items(static_cast<GtkTrayMenu&>(*menu).take_items());
+    connect();
     return {};
   }
 
@@ -84,6 +102,10 @@ class GtkTray final : public Tray {
   }
   void attach(std::unique_ptr<Menu> menu) {
     menu_ = std::move(menu);
+    connect();
+    app_indicator_set_menu(indicator_, GTK_MENU(static_cast<GtkTrayMenu&>(*menu_).widget()));
+  }
+  void connect() {
     for (const auto& item : static_cast<GtkTrayMenu&>(*menu_).items()) {
       auto* chosen = new Choice{this, item->id()};
       g_signal_connect_data(
@@ -91,7 +113,6 @@ class GtkTray final : public Tray {
           chosen, [](gpointer data, GClosure*) { delete static_cast<Choice*>(data); },
           GConnectFlags(0));
     }
-    app_indicator_set_menu(indicator_, GTK_MENU(static_cast<GtkTrayMenu&>(*menu_).widget()));
   }
   static void disconnect(const MenuItem& item) {
     g_signal_handlers_disconnect_matched(static_cast<const GtkTrayMenuItem&>(item).widget(),
