@@ -8,10 +8,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { installBridge, removeBridge } from '@/components/host-bridge/test-bridge';
 import { renderApp, resetFrame, storeSession } from '@/components/test-support/render-app';
-import { formatTime } from '@/core/calendar';
 import type { Activity, TimeEntry } from '@/core/records';
 import { jsonResponse, SAMPLE_USER, type Handler } from '@/core/test-helpers';
 
+import { clockTime } from './idle-plan';
 import { resetIdleSettingsForTests } from './idle-threshold';
 
 class SilentSocket {
@@ -209,10 +209,10 @@ describe('desktop tray and idle dialog', { timeout: 30_000 }, () => {
 
     const dialog = await screen.findByRole('dialog');
     expect(
-      within(dialog).getByText(`You were away for 23 min (from ${formatTime(since)})`),
+      within(dialog).getByText(`You were away for 23 min (from ${clockTime(since)})`),
     ).toBeInTheDocument();
     expect(
-      within(dialog).getByRole('button', { name: `Stop at ${formatTime(since)}` }),
+      within(dialog).getByRole('button', { name: `Stop at ${clockTime(since)}` }),
     ).toBeInTheDocument();
     await userEvent.click(within(dialog).getByRole('button', { name: 'Discard' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());

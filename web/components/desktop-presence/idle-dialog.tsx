@@ -14,11 +14,16 @@ import {
 import { Spinner } from '@/components/ui/spinner';
 import { apiClient } from '@/core/api-client';
 import { useAuth } from '@/core/auth-provider';
-import { formatTime } from '@/core/calendar';
 import { dataStore } from '@/core/data-store';
 import type { TimeEntry } from '@/core/records';
 
-import { applyIdleChoice, awayMessage, type IdleChoice, type IdleSpan } from './idle-plan';
+import {
+  applyIdleChoice,
+  awayMessage,
+  clockTime,
+  type IdleChoice,
+  type IdleSpan,
+} from './idle-plan';
 import { setIdleDetectionAvailable, useIdleSettings } from './idle-threshold';
 import { useHostEvent } from './use-host-event';
 
@@ -121,7 +126,7 @@ export function IdleDialog() {
     }
   };
 
-  const since = away ? formatTime(away.span.since) : '';
+  const since = away ? clockTime(away.span.since) : '';
   return (
     <Dialog
       open={away !== null}
@@ -132,7 +137,7 @@ export function IdleDialog() {
       <DialogContent hideCloseButton className="sm:max-w-md">
         <DialogHeader>
           <DialogTitle>Time away</DialogTitle>
-          <DialogDescription>{away ? awayMessage(away.span, formatTime) : ''}</DialogDescription>
+          <DialogDescription>{away ? awayMessage(away.span, clockTime) : ''}</DialogDescription>
         </DialogHeader>
         {error ? (
           <p role="alert" className="text-sm text-destructive">
