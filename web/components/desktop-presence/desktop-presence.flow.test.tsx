@@ -8,8 +8,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { installBridge, removeBridge } from '@/components/host-bridge/test-bridge';
 import { renderApp, resetFrame, storeSession } from '@/components/test-support/render-app';
+import { SESSION_EXPIRED_EVENT } from '@/core/api-client';
 import type { Activity, TimeEntry } from '@/core/records';
-import { jsonResponse, SAMPLE_USER, type Handler } from '@/core/test-helpers';
+import { deferred, jsonResponse, SAMPLE_USER, type Handler } from '@/core/test-helpers';
 
 import { clockTime } from './idle-plan';
 import { resetIdleSettingsForTests } from './idle-threshold';
@@ -271,6 +272,59 @@ describe('desktop tray and idle dialog', { timeout: 30_000 }, () => {
       }),
     );
     expect(localStorage.getItem('velmora-idle-minutes')).toBe('off');
+  });
+
+  it('a sign-out while the time away is being discarded closes the dialog and clears the tray', async () => {
+    const bridge = desktopBridge();
+    const split = deferred<Response>();
+    const service = desktopService(entry(7, 1, STARTED));
+    const { requests } = await openApp((request) =>
+      request.path === 'time-tracking/split-entry/' ? split.promise : service(request),
+    );
+    await subscribed(bridge, 'idle-ended');
+    act(() =>
+      bridge.emit('idle-ended', { since: STARTED + 20 * 60_000, until: STARTED + 40 * 60_000 }),
+    );
+    const dialog = await screen.findByRole('dialog');
+    await userEvent.click(within(dialog).getByRole('button', { name: 'Discard' }));
+    await waitFor(() =>
+      expect(requests.some((r) => r.path === 'time-tracking/split-entry/')).toBe(true),
+    );
+
+    act(() => {
+      window.dispatchEvent(new Event(SESSION_EXPIRED_EVENT));
+    });
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    await waitFor(() => expect(trayStates(bridge).at(-1)).toEqual({ running: null, recent: [] }));
+    // The answer that arrives afterwards brings nothing back.
+    split.resolve(jsonResponse(401, { detail: 'Signed out.' }));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(trayStates(bridge).at(-1)).toEqual({ running: null, recent: [] });
+  });
+
+  it('an older recent list answered last does not replace the newer one', async () => {
+    const bridge = desktopBridge();
+    const first = deferred<Response>();
+    let asked = 0;
+    const service = desktopService(entry(7, 1, STARTED));
+    await openApp((request) => {
+      if (request.path !== 'time-tracking/recent-activities/') return service(request);
+      asked += 1;
+      return asked === 1 ? first.promise : jsonResponse(200, [2, 1]);
+    });
+    await subscribed(bridge, 'tray-choice');
+    act(() => bridge.emit('tray-choice', { action: 'start', activityId: 2 }));
+    await waitFor(() =>
+      expect(trayStates(bridge).at(-1)).toMatchObject({
+        running: { name: 'Reading' },
+        recent: [{ id: 2 }, { id: 1 }],
+      }),
+    );
+    first.resolve(jsonResponse(200, [1]));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(trayStates(bridge).at(-1)).toMatchObject({ recent: [{ id: 2 }, { id: 1 }] });
   });
 
   it('hides everything in a plain browser', async () => {
