@@ -1168,6 +1168,7 @@ def scenario_tray_timer(desktop):
                     3 * IDLE_POLL_SECONDS)
     check("You were away for " in text and "Discard" in text and "Stop at " in text,
           f"the dialog says {text!r}")
+    driver.save_screenshot("tray-timer-time-away")
     driver.execute("""
       [...document.querySelectorAll('[role="dialog"] button')]
         .find((b) => b.textContent.trim() === 'Discard').click();
