@@ -12,6 +12,8 @@ Scenarios (each needs port 8787, the app's built-in service address, free):
                   and focused) and ends with status 0; no second service is started
   no-session-bus  without a session bus the app still starts (and says a second launch will not
                   find it)
+  start-at-login  the main window's page switches the autostart entry on and off through the
+                  host; the entry is valid and runs the installed binary
   users-service   a service that was already running is used as it is and survives the app
   bad-start       a port held by another program and a data folder that cannot be created
                   leave the window showing why; a crashed app leaves nothing behind; after
@@ -127,6 +129,26 @@ def scenario_no_session_bus(desktop):
         check("no session bus" in log.read(), "the app did not say it runs without uniqueness")
 
 
+def scenario_start_at_login(desktop):
+    driver = WebDriver(desktop)
+    driver.new_session()
+    e2e.wait_for_app_page(driver)
+    entry = os.path.join(desktop.env["XDG_CONFIG_HOME"], "autostart", "app.velmora.desktop.desktop")
+    check(e2e.invoke(driver, "get_autostart", {}) == {"ok": True, "value": False},
+          "a new profile already starts at login")
+    answer = e2e.invoke(driver, "set_autostart", {"enabled": True})
+    check(answer == {"ok": True, "value": True}, f"switching on answered {answer}")
+    check(os.path.isfile(entry), f"no autostart entry at {entry}")
+    valid = desktop.run(["desktop-file-validate", entry])
+    check(valid.returncode == 0 and not valid.stdout.strip(), f"the entry is not valid: {valid.stdout}")
+    with open(entry) as text:
+        check(f"Exec={desktop.binary}\n" in text.read(), "the entry does not run the installed app")
+    answer = e2e.invoke(driver, "set_autostart", {"enabled": False})
+    check(answer == {"ok": True, "value": False} and not os.path.exists(entry),
+          f"switching off answered {answer}")
+    driver.end_session()
+
+
 def scenario_users_service(desktop):
     binary = os.path.join(os.path.dirname(desktop.binary), "velmora-server")
     own = desktop.start("users-service", [binary, "--port", str(PORT), "--data-dir",
@@ -219,6 +241,7 @@ SCENARIOS = {
     "own-service": scenario_own_service,
     "second-launch": scenario_second_launch,
     "no-session-bus": scenario_no_session_bus,
+    "start-at-login": scenario_start_at_login,
     "users-service": scenario_users_service,
     "bad-start": scenario_bad_start,
 }

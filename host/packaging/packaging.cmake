@@ -57,7 +57,8 @@ if(VELMORA_BUILD_TESTS)
   endforeach()
   # The installed app under Xvfb; like the other desktop checks they take turns, and they need
   # the service's built-in port.
-  foreach(scenario own-service second-launch no-session-bus users-service bad-start)
+  foreach(scenario own-service second-launch no-session-bus start-at-login users-service
+                   bad-start)
     add_test(NAME install.e2e.${scenario}
       COMMAND timeout -k 10 170 dbus-run-session --
               python3 ${CMAKE_SOURCE_DIR}/host/e2e/install_e2e.py ${CMAKE_BINARY_DIR} ${scenario})
