@@ -74,6 +74,11 @@ class CountingPlatform : public platform::Platform {
                                                       platform::MenuHandler) override {
     return fail("no tray here");
   }
+  std::unique_ptr<platform::Timer> start_timer(std::chrono::milliseconds,
+                                               std::function<void()>) override {
+    return nullptr;
+  }
+  std::unique_ptr<platform::IdleSource> create_idle_source() override { return nullptr; }
 
  private:
   std::map<std::string, std::unique_ptr<CountingWindow>> windows_;
