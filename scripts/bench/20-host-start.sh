@@ -106,7 +106,9 @@ if [[ -n "$bare" ]]; then
   bare_median=$(median "${bare_times[@]}")
   awk -v m="$bare_median" -v a="$app_median" 'BEGIN {
     printf "  reference, bare WebKitGTK window: median %d ms = %.2f x the target; velmora takes %.2f x the reference\n",
-      m, m / 400, a / m }'
+      m, m / 400, a / m
+    r = a / m
+    printf "  cold start / 1.05 x the bare window budget: %.2f x (%s)\n", r / 1.05, r <= 1.05 ? "met" : "MISSED" }'
 fi
 
 # Memory: the process tree once the first page has loaded and had a moment to paint.
@@ -152,5 +154,7 @@ if [[ -n "$bare" ]]; then
   read -r bare_pss bare_rss bare_names < <(memory bare "$bare" stay)
   awk -v p="$bare_pss" -v a="$pss_kb" 'BEGIN {
     printf "  reference, bare WebKitGTK window: PSS %.1f MB = %.2f x the target; velmora takes %.2f x the reference\n",
-      p / 1024, p / 1024 / 150, a / p }'
+      p / 1024, p / 1024 / 150, a / p
+    extra = (a - p) / 1024
+    printf "  memory above the bare window: %.1f MB = %.2f x the 25 MB budget (%s)\n", extra, extra / 25, extra <= 25 ? "met" : "MISSED" }'
 fi
