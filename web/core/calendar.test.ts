@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import {
+  formattingLocale,
   endOfLocaleWeek,
   formatDateRange,
   formatLongDate,
@@ -64,6 +65,28 @@ afterEach(() => {
 
 it('runs in the pinned zone', () => {
   expect(Intl.DateTimeFormat().resolvedOptions().timeZone).toBe('Europe/Berlin');
+});
+
+describe('the webview language as a formatting locale', () => {
+  it.each([
+    ['en-US', 'en-US'],
+    ['de_DE.UTF-8', 'de-DE'],
+    ['sr_RS@latin', 'sr-RS'],
+    ['C', undefined],
+    ['POSIX', undefined],
+    ['C.UTF-8', undefined],
+    ['', undefined],
+    ['not a tag!', undefined],
+  ])('%j gives %j', (language, locale) => {
+    useLocale(language);
+    expect(formattingLocale()).toBe(locale);
+  });
+
+  it.each(['C', 'de_DE.UTF-8', 'x!'])('formatters keep working with %j', (language) => {
+    useLocale(language);
+    expect(formatTime(MONDAY_AFTERNOON)).toMatch(/\d{1,2}:05/);
+    expect(formatLongDate(MONDAY_AFTERNOON)).toMatch(/2025/);
+  });
 });
 
 describe('locale formatters', () => {

@@ -26,10 +26,26 @@ export const UTC_ZONE_NAMES: ReadonlySet<string> = new Set([
   'Etc/GMT0',
 ]);
 
-/** The webview's language setting, or undefined for the platform default. */
+let checkedLocale: { raw: string; locale: string | undefined } | null = null;
+
+/**
+ * The webview's language setting as a tag the formatters accept, or undefined for the platform
+ * default. Some desktops hand the webview their POSIX locale ("C", "de_DE.UTF-8"), which every
+ * formatter would refuse with an exception and take the screen down with it.
+ */
 export function formattingLocale(): string | undefined {
   if (typeof navigator === 'undefined') return undefined;
-  return navigator.language || undefined;
+  const raw = navigator.language || '';
+  if (checkedLocale?.raw === raw) return checkedLocale.locale;
+  const tag = raw.split(/[.@]/)[0]?.replace(/_/g, '-') ?? '';
+  let locale: string | undefined;
+  try {
+    locale = tag && tag !== 'C' && tag !== 'POSIX' ? Intl.getCanonicalLocales(tag)[0] : undefined;
+  } catch {
+    locale = undefined;
+  }
+  checkedLocale = { raw, locale };
+  return locale;
 }
 
 function toDate(value: DateInput): Date {
@@ -90,8 +106,11 @@ interface LocaleWithWeekInfo {
 
 /** The first day of the week of the formatting locale; Monday when the platform cannot say. */
 export function getWeekStartDay(): WeekDay {
+  const tag = formattingLocale();
+  // A language the platform cannot read ("C" and the like) says nothing about weeks.
+  if (tag === undefined && typeof navigator !== 'undefined' && navigator.language) return MONDAY;
   try {
-    const locale = new Intl.Locale(formattingLocale() ?? 'en') as unknown as LocaleWithWeekInfo;
+    const locale = new Intl.Locale(tag ?? 'en') as unknown as LocaleWithWeekInfo;
     const info = typeof locale.getWeekInfo === 'function' ? locale.getWeekInfo() : locale.weekInfo;
     const firstDay = info?.firstDay;
     if (typeof firstDay !== 'number' || !Number.isInteger(firstDay)) return MONDAY;

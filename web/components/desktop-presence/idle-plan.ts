@@ -1,3 +1,4 @@
+import { formatTime } from '@/core/calendar';
 import type { DayKey, Instant, SplitResult, TimeEntry } from '@/core/records';
 
 export type IdleChoice = 'keep' | 'discard' | 'stop';
@@ -25,18 +26,9 @@ function dayKeyOf(ms: number): DayKey {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
 
-/**
- * The time of day in the person's own format. Some desktops report a language the browser
- * engine cannot format for (the "C" locale); the engine's default then takes its place.
- */
+/** The time of day in the person's own format. */
 export function clockTime(ms: number): string {
-  const options: Intl.DateTimeFormatOptions = { hour: 'numeric', minute: '2-digit' };
-  const language = typeof navigator === 'undefined' ? undefined : navigator.language || undefined;
-  try {
-    return new Intl.DateTimeFormat(language, options).format(ms);
-  } catch {
-    return new Intl.DateTimeFormat(undefined, options).format(ms);
-  }
+  return formatTime(ms);
 }
 
 /** "You were away for 23 min (from 14:05)". */
