@@ -163,12 +163,12 @@ describe('the statistics screen', { timeout: 30_000 }, () => {
   });
 
   it('without areas has no switch and asks by activity whatever the address says', async () => {
+    // The stored session and the service agree: this account does not use areas.
+    const user = { ...SAMPLE_USER, use_areas: false };
+    storeSession(user);
     const { requests } = await open(
       '/statistics?group=area',
-      service(() => jsonResponse(200, stats('Today', [[2, 'Coding', 60]])), undefined, {
-        ...SAMPLE_USER,
-        use_areas: false,
-      }),
+      service(() => jsonResponse(200, stats('Today', [[2, 'Coding', 60]])), undefined, user),
     );
     await screen.findByText('Time Distribution', undefined, SLOW);
     expect(screen.queryByTestId('group-switch')).toBeNull();

@@ -157,7 +157,14 @@ describe('in the desktop host', () => {
     await waitFor(() => expect(apple).toBeEnabled());
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
     expect(requests.some((r) => r.path === 'auth/apple/')).toBe(false);
-    expect(bridge.callbacks.size).toBe(0);
+    // Both sign-in listeners are dropped (other parts of the app may listen to their own events).
+    const signInHandles = bridge.calls
+      .filter((c) => c.cmd === 'plugin:event|listen' && String(c.args?.event).startsWith('oauth-'))
+      .map((c) => c.args?.handler as number);
+    expect(signInHandles).toHaveLength(2);
+    await waitFor(() =>
+      expect(signInHandles.filter((handle) => bridge.callbacks.has(handle))).toEqual([]),
+    );
   });
 
   it("shows the service's refusal in the error box", async () => {

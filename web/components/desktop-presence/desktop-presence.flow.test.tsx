@@ -300,7 +300,11 @@ describe('desktop tray and idle dialog', { timeout: 30_000 }, () => {
     split.resolve(jsonResponse(401, { detail: 'Signed out.' }));
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(screen.queryByRole('alert')).toBeNull();
+    // The sign-in page may say its own things by now; none of it is about the time away.
+    expect(
+      screen.queryAllByRole('alert').filter((alert) => alert.closest('[role="dialog"]')),
+    ).toEqual([]);
+    expect(screen.queryByText(/away|Signed out\./)).toBeNull();
     expect(trayStates(bridge).at(-1)).toEqual({ running: null, recent: [] });
   });
 
