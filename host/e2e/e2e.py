@@ -581,8 +581,10 @@ def scenario_no_display(desktop):
            if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
     result = subprocess.run([desktop.binary], env=env, capture_output=True, text=True, timeout=30)
     check(result.returncode != 0, "the app started without a display")
-    check(result.stderr.startswith("velmora: start-up failed: cannot start the desktop platform:")
-          and "DISPLAY" in result.stderr, f"unexpected report: {result.stderr!r}")
+    # Notes about the instance or the service may come first; the failure must be said plainly.
+    failure = [line for line in result.stderr.splitlines()
+               if line.startswith("velmora: start-up failed: cannot start the desktop platform:")]
+    check(len(failure) == 1 and "DISPLAY" in failure[0], f"unexpected report: {result.stderr!r}")
 
 
 def scenario_bridge(desktop):

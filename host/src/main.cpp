@@ -23,13 +23,15 @@ constexpr std::string_view kUsage =
     "  --automation            let WebKitWebDriver drive the window (end-to-end tests only)\n"
     "  --report-first-load     print when the main window's first page has loaded\n"
     "  --exit-after-first-load end with status 0 once it has (start-up benchmark)\n"
-    "  --fake-idle-file=PATH   read idle seconds from PATH (end-to-end tests only)\n";
+    "  --fake-idle-file=PATH   read idle seconds from PATH (end-to-end tests only)\n"
+    "  --without-presence      leave out the tray timer and idle detection (start-up benchmark)\n";
 
 struct Options {
   bool automation = false;
   bool report_first_load = false;
   bool exit_after_first_load = false;
   std::string fake_idle_file;
+  bool presence = true;
 };
 
 // The manifest's identifier: the desktop entry, the icons and the bus name are named after it.
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
       options.report_first_load = options.exit_after_first_load = true;
     } else if (arg.starts_with("--fake-idle-file=")) {
       options.fake_idle_file = arg.substr(arg.find('=') + 1);
+    } else if (arg == "--without-presence") {
+      options.presence = false;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
@@ -137,5 +141,6 @@ int main(int argc, char** argv) {
 
   return velmora::start_app(
       {*platform, []() -> const velmora::AppContext& { return velmora::generated_context(); },
-       velmora::platform::run_on_sized_thread, std::cerr, options.fake_idle_file});
+       velmora::platform::run_on_sized_thread, std::cerr, options.fake_idle_file,
+       options.presence});
 }

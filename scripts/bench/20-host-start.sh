@@ -118,9 +118,10 @@ tree() {
   for child in $(pgrep -P "$1"); do tree "$child"; done
 }
 
-# Prints "PSS-kB RSS-kB names..." for a program started with the given command line.
+# Prints "PSS-kB RSS-kB host-RSS-kB names..." for a program started with the given command line
+# (host: the started process alone, without its web processes).
 memory() {
-  local label="$1" p pss rss pss_kb=0 rss_kb=0 names=()
+  local label="$1" p pss rss pss_kb=0 rss_kb=0 host_rss=0 names=()
   shift
   fresh_profile "$label-memory"
   "$@" >"$work/$label-memory.out" 2>"$work/$label-memory.err" &
@@ -135,6 +136,7 @@ memory() {
   for p in $(tree "$pid"); do
     [[ -r "/proc/$p/smaps_rollup" ]] || continue
     read -r pss rss < <(awk '/^Pss:/ {p = $2} /^Rss:/ {r = $2} END {print p + 0, r + 0}' "/proc/$p/smaps_rollup")
+    [[ "$p" == "$pid" ]] && host_rss=$rss
     pss_kb=$((pss_kb + pss))
     rss_kb=$((rss_kb + rss))
     names+=("$(cat "/proc/$p/comm")=$((pss / 1024))MB")
@@ -142,19 +144,30 @@ memory() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   pid=""
-  echo "$pss_kb $rss_kb ${names[*]}"
+  echo "$pss_kb $rss_kb $host_rss ${names[*]}"
 }
 
-read -r pss_kb rss_kb names < <(memory velmora "$app" --report-first-load)
+read -r pss_kb rss_kb host_rss names < <(memory velmora "$app" --report-first-load)
 echo "processes (PSS): $names"
 awk -v p="$pss_kb" -v r="$rss_kb" 'BEGIN {
   printf "memory once the first page shows: PSS %.1f MB = %.2f x the 150 MB target (RSS %.1f MB = %.2f x)\n",
     p / 1024, p / 1024 / 150, r / 1024, r / 1024 / 150 }'
 if [[ -n "$bare" ]]; then
-  read -r bare_pss bare_rss bare_names < <(memory bare "$bare" stay)
+  read -r bare_pss bare_rss _ bare_names < <(memory bare "$bare" stay)
   awk -v p="$bare_pss" -v a="$pss_kb" 'BEGIN {
     printf "  reference, bare WebKitGTK window: PSS %.1f MB = %.2f x the target; velmora takes %.2f x the reference\n",
       p / 1024, p / 1024 / 150, a / p
     extra = (a - p) / 1024
     printf "  memory above the bare window: %.1f MB = %.2f x the 25 MB budget (%s)\n", extra, extra / 25, extra <= 25 ? "met" : "MISSED" }'
 fi
+
+# What the tray timer and idle detection add: the same app with them left out, side by side.
+plain_times=($(cold_start plain "$app" --exit-after-first-load --without-presence))
+plain_median=$(median "${plain_times[@]}")
+read -r _ _ plain_host_rss _ < <(memory plain "$app" --report-first-load --without-presence)
+echo "without the tray timer and idle detection: cold start (ms) ${plain_times[*]}, median $plain_median"
+awk -v with="$host_rss" -v without="$plain_host_rss" -v a="$app_median" -v b="$plain_median" 'BEGIN {
+  extra = (with - without) / 1024
+  printf "  tray timer and idle detection, host resident memory: +%.2f MB = %.2f x the 2 MB budget (%s)\n",
+    extra, extra / 2, extra <= 2 ? "met" : "MISSED"
+  printf "  tray timer and idle detection, cold start: %+d ms (medians %d and %d ms)\n", a - b, a, b }'

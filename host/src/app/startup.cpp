@@ -3,9 +3,9 @@
 #include <exception>
 #include <iostream>
 
+#include "app/autostart.hpp"
 #include "app/main_window.hpp"
 #include "app/oauth_state.hpp"
-#include "app/autostart.hpp"
 #include "app/tray_commands.hpp"
 #include "app/tray_menu.hpp"
 
@@ -132,13 +132,18 @@ Result<std::unique_ptr<App>> prepare_app(const Startup& startup) {
       !status) {
     return Error{status.error()};
   }
-  builder.setup([presence, fake_idle_file = startup.fake_idle_file](App& app) -> Status {
+  builder.setup([presence, fake_idle_file = startup.fake_idle_file,
+                 with_presence = startup.presence](App& app) -> Status {
     platform::Platform& platform = app.platform();
     std::shared_ptr<EventHub> events = app.command_context()->events;
     auto tray = build_tray(platform, app.context(), [&platform, events](std::string_view id) {
       handle_tray_choice(platform, *events, id);
     });
     if (!tray) return Error{tray.error()};
+    if (!with_presence) {
+      app.keep_tray(std::move(tray).value());
+      return {};
+    }
     auto now_ms = [] {
       using namespace std::chrono;
       return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -149,9 +154,8 @@ Result<std::unique_ptr<App>> prepare_app(const Startup& startup) {
         platform,
         fake_idle_file.empty() ? platform.create_idle_source()
                                : make_file_idle_source(fake_idle_file),
-        now_ms, [events](std::string_view event, const Json& payload) {
-          events->emit(event, payload);
-        });
+        now_ms,
+        [events](std::string_view event, const Json& payload) { events->emit(event, payload); });
     return {};
   });
 

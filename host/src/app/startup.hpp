@@ -101,6 +101,8 @@ struct Startup {
   std::ostream& errors;
   // End-to-end checks only: idle time is read from this file instead of the desktop.
   std::string fake_idle_file = {};
+  // The start-up benchmark only: without the tray timer and idle detection, to show their cost.
+  bool presence = true;
 };
 
 // Main thread. Everything up to a built application: builder, sign-in state, host commands, the

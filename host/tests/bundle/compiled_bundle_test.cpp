@@ -91,7 +91,8 @@ TEST(GeneratedContext, CarriesTheManifest) {
   EXPECT_EQ(allow, (std::vector<std::string_view>{
                        "plugin:window|create", "plugin:window|close", "plugin:window|destroy",
                        "plugin:window|set_fullscreen", "plugin:window|set_theme",
-                       "plugin:webview|create_webview_window", "plugin:webview|webview_close"}));
+                       "plugin:webview|create_webview_window", "plugin:webview|webview_close",
+                       "set_tray_state", "set_idle_threshold", "get_autostart", "set_autostart"}));
 }
 
 TEST(GeneratedContext, DefaultIconIsTheIconSetsPng) {
