@@ -129,6 +129,24 @@ async function seed(origin) {
       },
     });
   const midnight = Math.floor(Date.now() / DAY_MS) * DAY_MS;
+  const now = new Date();
+  const monthStart = Date.UTC(now.getUTCFullYear(), now.getUTCMonth() - 1, 1);
+  // A new account comes with sample entries; the seeded days start empty so nothing overlaps.
+  const seededDays = [midnight - 2 * DAY_MS, midnight];
+  for (let d = 0; d < 30; d += 1) seededDays.push(monthStart + d * DAY_MS);
+  for (const seeded of seededDays) {
+    const listed = await api(
+      origin,
+      `time-tracking/entries/by-date/?date=${dayKey(seeded)}`,
+      { token },
+    );
+    for (const entry of listed) {
+      await api(origin, `time-tracking/entries/${entry.id}/`, {
+        token,
+        method: "DELETE",
+      });
+    }
+  }
   // A past day: 300 entries of four minutes, every third followed by a gap, the rest touching.
   const day = midnight - 2 * DAY_MS;
   let at = day + 10 * 60_000;
@@ -137,8 +155,6 @@ async function seed(origin) {
     at += 4 * 60_000 + (i % 3 === 0 ? 30_000 : 0);
   }
   // Last month: ten entries on each of its first thirty days.
-  const now = new Date();
-  const monthStart = Date.UTC(now.getUTCFullYear(), now.getUTCMonth() - 1, 1);
   for (let d = 0; d < 30; d += 1) {
     for (let i = 0; i < 10; i += 1) {
       const start = monthStart + d * DAY_MS + (8 * 60 + i * 20) * 60_000;

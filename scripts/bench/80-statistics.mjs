@@ -18,10 +18,15 @@ import { brotliCompressSync, constants } from "node:zlib";
 
 const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const web = join(root, "web");
-const site = join(web, "out");
+// The export the bench serves: built here with a relative API address, so the page asks the
+// bench's own service (web/out asks the desktop's fixed address).
+let site = join(web, "out");
 const server =
   process.env.VELMORA_SERVER_BINARY ??
-  join(resolve(root, process.env.BUILD_DIR ?? "build"), "server/velmora-server");
+  join(
+    resolve(root, process.env.BUILD_DIR ?? "build"),
+    "server/velmora-server",
+  );
 const require = createRequire(join(web, "package.json"));
 const { chromium } = require("playwright-core");
 
@@ -43,7 +48,16 @@ function run(args) {
 function startServer(dataDir) {
   const child = spawn(
     server,
-    ["--port", "0", "--data-dir", dataDir, "--web-root", site, "--threads", "2"],
+    [
+      "--port",
+      "0",
+      "--data-dir",
+      dataDir,
+      "--web-root",
+      site,
+      "--threads",
+      "2",
+    ],
     { stdio: ["ignore", "pipe", "pipe"] },
   );
   return new Promise((done, fail) => {
@@ -55,7 +69,41 @@ function startServer(dataDir) {
     };
     child.stdout.on("data", read);
     child.stderr.on("data", read);
-    child.on("exit", (code) => fail(new Error(`velmora-server exited (${code}):\n${output}`)));
+    child.on("exit", (code) =>
+      fail(new Error(`velmora-server exited (${code}):\n${output}`)),
+    );
+  });
+}
+
+function buildSite(outDir) {
+  return new Promise((done, fail) => {
+    const vite = join(web, "node_modules/vite/bin/vite.js");
+    const child = spawn(
+      process.execPath,
+      [
+        vite,
+        "build",
+        "--outDir",
+        outDir,
+        "--emptyOutDir",
+        "--logLevel",
+        "error",
+      ],
+      {
+        cwd: web,
+        env: {
+          ...process.env,
+          NODE_ENV: "production",
+          VITE_API_BASE_URL: "/api/",
+        },
+        stdio: ["ignore", "ignore", "pipe"],
+      },
+    );
+    let errors = "";
+    child.stderr.on("data", (chunk) => (errors += chunk));
+    child.on("exit", (code) =>
+      code === 0 ? done() : fail(new Error(`vite build: ${errors}`)),
+    );
   });
 }
 
@@ -65,11 +113,13 @@ async function signIn(origin) {
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ email: EMAIL, password: PASSWORD }),
   });
-  if (!response.ok) throw new Error(`sign-in: ${response.status} ${await response.text()}`);
+  if (!response.ok)
+    throw new Error(`sign-in: ${response.status} ${await response.text()}`);
   return response.json();
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values) =>
+  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // When the results for the period labelled `label` stand in the document, fresh (not the
 // previous period dimmed), and the start of the next frame after that.
@@ -83,21 +133,30 @@ const WATCH = () => {
       if (!results || results.dataset.stale === "true") return false;
       const caption = card?.querySelector('[data-slot="card-description"]');
       if (!caption || caption.textContent !== label) return false;
-      if (document.querySelectorAll('[data-testid="stats-row"]').length === 0) return false;
+      if (document.querySelectorAll('[data-testid="stats-row"]').length === 0)
+        return false;
       const at = performance.now();
-      requestAnimationFrame(() => (window.__drawn[label] = { at, frame: performance.now() }));
+      requestAnimationFrame(
+        () => (window.__drawn[label] = { at, frame: performance.now() }),
+      );
       return true;
     };
     if (check()) return;
     const observer = new MutationObserver(() => {
       if (check()) observer.disconnect();
     });
-    observer.observe(document, { childList: true, subtree: true, characterData: true });
+    observer.observe(document, {
+      childList: true,
+      subtree: true,
+      characterData: true,
+    });
   };
 };
 
 async function openPage(browser, origin, session, path) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const context = await browser.newContext({
+    viewport: { width: 1400, height: 900 },
+  });
   const page = await context.newPage();
   await page.addInitScript(WATCH);
   await page.goto(`${origin}/macos`);
@@ -111,7 +170,9 @@ async function openPage(browser, origin, session, path) {
 }
 
 async function drawnAfterAnswer(page, label, periodType) {
-  await page.waitForFunction((label) => window.__drawn?.[label], label, { timeout: 60_000 });
+  await page.waitForFunction((label) => window.__drawn?.[label], label, {
+    timeout: 60_000,
+  });
   return page.evaluate(
     ({ label, periodType }) => {
       const answer = performance
@@ -130,11 +191,21 @@ async function drawing(browser, origin, session) {
   const yearTimes = [];
   const dayTimes = [];
   for (let i = 0; i < RUNS; i += 1) {
-    let { context, page } = await openPage(browser, origin, session, "/statistics?period=year");
+    let { context, page } = await openPage(
+      browser,
+      origin,
+      session,
+      "/statistics?period=year",
+    );
     await page.evaluate((label) => window.__watch(label), year);
     yearTimes.push(await drawnAfterAnswer(page, year, "year"));
     await context.close();
-    ({ context, page } = await openPage(browser, origin, session, "/statistics?period=day"));
+    ({ context, page } = await openPage(
+      browser,
+      origin,
+      session,
+      "/statistics?period=day",
+    ));
     const label = await page
       .getByTestId("stats-distribution")
       .locator('[data-slot="card-description"]')
@@ -146,37 +217,60 @@ async function drawing(browser, origin, session) {
   return { year: median(yearTimes), day: median(dayTimes) };
 }
 
-/** Back a year (fetched and drawn) and forward again (from the cache), click to drawn frame. */
+/**
+ * Back a month (fetched and drawn) and forward again (from the cache), click to drawn frame.
+ * Months, since every month of the account's last year has entries to draw.
+ */
 async function switching(browser, origin, session) {
-  const year = new Date().getFullYear();
-  const { context, page } = await openPage(browser, origin, session, "/statistics?period=year");
-  await page.evaluate((label) => window.__watch(label), String(year));
-  await page.waitForFunction((label) => window.__drawn?.[label], String(year), {
-    timeout: 60_000,
-  });
+  const now = new Date();
+  const monthLabel = (back) => {
+    const day = new Date(now.getFullYear(), now.getMonth() - back, 1);
+    return `${day.toLocaleString("en-US", { month: "long" })} ${day.getFullYear()}`;
+  };
+  const { context, page } = await openPage(
+    browser,
+    origin,
+    session,
+    "/statistics?period=month",
+  );
+  await page.evaluate((label) => window.__watch(label), monthLabel(0));
+  await page.waitForFunction(
+    (label) => window.__drawn?.[label],
+    monthLabel(0),
+    {
+      timeout: 60_000,
+    },
+  );
   const fetched = [];
   const cached = [];
   const step = async (name, label) => {
     await page.evaluate((label) => {
       window.__clickAt = null;
-      window.addEventListener("click", () => (window.__clickAt = performance.now()), {
-        once: true,
-        capture: true,
-      });
+      window.addEventListener(
+        "click",
+        () => (window.__clickAt = performance.now()),
+        {
+          once: true,
+          capture: true,
+        },
+      );
       window.__watch(label);
     }, label);
     // The watcher must not see the page as it is before the click.
     await page.getByRole("button", { name }).click();
-    await page.waitForFunction((label) => window.__drawn?.[label], label, { timeout: 60_000 });
-    return page.evaluate((label) => window.__drawn[label].frame - window.__clickAt, label);
+    await page.waitForFunction((label) => window.__drawn?.[label], label, {
+      timeout: 60_000,
+    });
+    return page.evaluate(
+      (label) => window.__drawn[label].frame - window.__clickAt,
+      label,
+    );
   };
   for (let i = 0; i < RUNS; i += 1) {
-    const older = String(year - 1 - i);
-    fetched.push(await step("Previous", older));
+    fetched.push(await step("Previous", monthLabel(i + 1)));
     // Forward to the period shown a moment ago: served from the cache.
-    const newer = String(year - i);
-    cached.push(await step("Next", newer));
-    await step("Previous", older);
+    cached.push(await step("Next", monthLabel(i)));
+    await step("Previous", monthLabel(i + 1));
   }
   await context.close();
   return { fetched: median(fetched), cached: median(cached) };
@@ -217,7 +311,8 @@ async function sizes(browser, origin, session) {
   const own = (list) => list.filter((path) => !track.includes(path));
   let chartsInTrack = false;
   for (const path of track) {
-    if ((await readFile(join(site, path), "utf8")).includes("recharts-wrapper")) chartsInTrack = true;
+    if ((await readFile(join(site, path), "utf8")).includes("recharts-wrapper"))
+      chartsInTrack = true;
   }
   return {
     track: await compressedSize(track),
@@ -231,7 +326,16 @@ const work = await mkdtemp(join(tmpdir(), "velmora-bench-statistics-"));
 let service;
 let browser;
 try {
-  await run(["--data-dir", join(work, "data"), "--seed-benchmark", EMAIL, "--seed-password", PASSWORD]);
+  site = join(work, "site");
+  await buildSite(site);
+  await run([
+    "--data-dir",
+    join(work, "data"),
+    "--seed-benchmark",
+    EMAIL,
+    "--seed-password",
+    PASSWORD,
+  ]);
   service = await startServer(join(work, "data"));
   const session = await signIn(service.origin);
   browser = await chromium.launch({
@@ -249,7 +353,7 @@ try {
       `(${ratio(drawn.year, drawn.day)} a day by activity, ${ms(drawn.day)}; target 100 ms)`,
   );
   console.log(
-    `statistics: switch to a cached period ${ms(switched.cached)} ` +
+    `statistics: switch to a cached month ${ms(switched.cached)} ` +
       `(${ratio(switched.cached, switched.fetched)} a switch that fetches, ${ms(switched.fetched)}; target 50 ms)`,
   );
   console.log(
