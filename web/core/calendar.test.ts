@@ -216,6 +216,22 @@ describe('day keys', () => {
     expect(isDayKey('2025-02-30')).toBe(false);
     expect(isDayKey('2025-3-1')).toBe(false);
   });
+
+  it.each([
+    ['a leap day', '2024-02-29', new Date(2024, 1, 29)],
+    ['the day the clocks go forward', '2025-03-30', new Date(2025, 2, 30)],
+    ['a month and day without their zeros', '2025-3-1', new Date(2025, 2, 1)],
+    ['a leap day in a common year', '2025-02-29', null],
+    ['a thirteenth month', '2025-13-01', null],
+    ['a day zero', '2025-01-00', null],
+    ['a key with a time', '2025-03-01T10:00', null],
+    ['words', 'yesterday', null],
+    ['nothing', '', null],
+  ])('reads %s as a day key', (_case, key, expected) => {
+    const parsed = parseDayKey(key);
+    if (expected === null) expect(Number.isNaN(parsed.getTime())).toBe(true);
+    else expect(parsed).toEqual(expected);
+  });
 });
 
 describe('time zones', () => {

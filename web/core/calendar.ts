@@ -2,7 +2,7 @@
  * Shared calendar rules: every screen shows dates in the device's zone and language, cuts days
  * at local midnight and starts weeks on the day the device's locale prefers.
  */
-import { endOfWeek, format, isValid, parse, startOfWeek } from 'date-fns';
+import { endOfWeek, formatISO, isValid, parseISO, startOfWeek } from 'date-fns';
 
 import type { DayKey } from './records';
 
@@ -12,7 +12,6 @@ export type DateInput = Date | string | number;
 /** 0 is Sunday, 6 is Saturday. */
 export type WeekDay = 0 | 1 | 2 | 3 | 4 | 5 | 6;
 
-const DAY_KEY_PATTERN = 'yyyy-MM-dd';
 const MONDAY: WeekDay = 1;
 
 /** Zone names that all mean UTC. */
@@ -123,7 +122,9 @@ export function getWeekStartDay(): WeekDay {
 
 /** The local calendar date of an instant as "yyyy-MM-dd". */
 export function toDayKey(value: DateInput): DayKey {
-  return format(toDate(value), DAY_KEY_PATTERN);
+  // The ISO date forms rather than the pattern formatter and parser: those two carry every
+  // token of the pattern language into the first load of every screen.
+  return formatISO(toDate(value), { representation: 'date' });
 }
 
 export function todayKey(now: DateInput = Date.now()): DayKey {
@@ -132,7 +133,11 @@ export function todayKey(now: DateInput = Date.now()): DayKey {
 
 /** Local midnight of a day key; an invalid date when the key is not a real date. */
 export function parseDayKey(key: DayKey): Date {
-  return parse(key, DAY_KEY_PATTERN, new Date(0));
+  const parts = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(key);
+  if (!parts) return new Date(Number.NaN);
+  // A date-only ISO form is read as local midnight, and a day past the month's end is invalid.
+  const [, year, month, day] = parts;
+  return parseISO(`${year}-${month?.padStart(2, '0')}-${day?.padStart(2, '0')}`);
 }
 
 export function isDayKey(key: string): boolean {

@@ -1,7 +1,8 @@
-import { DayTimeline } from '@/components/day-timeline';
+import { lazyPart, useLazyPart } from '@/components/lazy-part';
 import { useSharedNow } from '@/components/time-tracking';
 import { Card } from '@/components/ui/card';
 import { cn } from '@/components/ui/cn';
+import { LoadingState } from '@/components/ui/spinner';
 import { formatLongDate, formatWeekdayLong, toDayKey } from '@/core/calendar';
 import type { Activity, Area, TimeEntry } from '@/core/records';
 
@@ -72,16 +73,24 @@ export function ActivitiesPanel({
   );
 }
 
+/** Only the fullscreen history pane shows the timeline, so it stays out of the first load. */
+export const dayTimelinePart = lazyPart(() => import('@/components/day-timeline'));
+
 /** The history side of fullscreen: the day's heading above today's editable timeline. */
 export function HistoryPane() {
   const now = useSharedNow(false);
+  const timeline = useLazyPart(dayTimelinePart, true);
   const today = new Date(now);
   return (
     <div className="mx-auto flex w-full max-w-3xl flex-col gap-4">
       <h2 className="text-xl font-semibold tracking-tight">
         {formatWeekdayLong(today)}, {formatLongDate(today)}
       </h2>
-      <DayTimeline day={toDayKey(today)} />
+      {timeline ? (
+        <timeline.DayTimeline day={toDayKey(today)} />
+      ) : (
+        <LoadingState label="Loading..." className="min-h-48" />
+      )}
     </div>
   );
 }

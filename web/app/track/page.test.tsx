@@ -139,9 +139,25 @@ describe('track screen', { timeout: 30_000 }, () => {
     await screen.findByRole('heading', { level: 1, name: 'Track Activities' }, SLOW);
     expect(view()).toHaveAttribute('data-view-mode', 'tiles');
     await userEvent.click(screen.getByRole('button', { name: 'View: Tiles' }));
-    const menu = screen.getByRole('menu');
+    const menu = await screen.findByRole('menu');
     expect(within(menu).queryByText('By Area')).toBeNull();
     expect(within(menu).getByText('A-Z')).toBeInTheDocument();
+  });
+
+  it('opens the view menu from the keyboard on the first key, with the chosen option focused', async () => {
+    localStorage.setItem('activities-view-mode', 'tiles');
+    await openInApp('/track', trackService());
+    screen.getByRole('button', { name: 'View: Tiles' }).focus();
+    await userEvent.keyboard('{Enter}');
+    const menu = await screen.findByRole('menu');
+    await waitFor(() =>
+      expect(document.activeElement).toBe(
+        within(menu).getByRole('menuitemradio', { name: 'Tiles' }),
+      ),
+    );
+    await userEvent.keyboard('{ArrowDown}{Enter}');
+    await waitFor(() => expect(view()).toHaveAttribute('data-view-mode', 'tree'));
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'View: Tree' }));
   });
 
   it('by area: splits a shared activity’s time between the group headers', async () => {

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 
 import { readTourParams } from '@/components/guided-tour/tour-address';
+import { lazyPart, useLazyPart, usePrefetchWhenIdle } from '@/components/lazy-part';
 import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 import { useTimeTracking } from '@/components/time-tracking';
 import { useAuth } from '@/core/auth-provider';
@@ -9,13 +10,12 @@ import { todayKey } from '@/core/calendar';
 import { useActivities, useAreas } from '@/core/data-store';
 import { usesAreas } from '@/core/records';
 
-import { ActivitiesPanel, HistoryPane } from './activities-panel';
+import { ActivitiesPanel, dayTimelinePart, HistoryPane } from './activities-panel';
 import type { Pane } from './fullscreen';
 import { FullscreenLayer } from './fullscreen-layer';
 import { usePeriodActivities } from './period';
-import { TrackTour } from './track-tour';
 import { useFullscreenEffects } from './use-fullscreen-effects';
-import { ViewSelector } from './view-selector';
+import { selectorMenuPart, ViewSelector } from './view-selector';
 import {
   readScrollPositions,
   readTimePeriod,
@@ -30,6 +30,12 @@ import './track.css';
 
 /** How often the screen looks for a new day while it stays open. */
 export const DAY_CHECK_MS = 60_000;
+
+/** Only the onboarding tour's visitors need it. */
+const tourPart = lazyPart(() => import('./track-tour'));
+
+/** What a click may open next, fetched while the browser is idle after the first paint. */
+const PREFETCHED_PARTS = [selectorMenuPart, dayTimelinePart];
 
 export function TrackScreen({ searchParams }: { searchParams: URLSearchParams }) {
   const navigate = useNavigate();
@@ -77,6 +83,8 @@ export function TrackScreen({ searchParams }: { searchParams: URLSearchParams })
   const tourParams = readTourParams(searchParams);
   const showTour =
     searchParams.get('tour') === 'onboarding' && user?.onboarding_completed === false;
+  const tour = useLazyPart(tourPart, showTour);
+  usePrefetchWhenIdle(PREFETCHED_PARTS);
 
   const panel = (
     <ActivitiesPanel
@@ -118,7 +126,7 @@ export function TrackScreen({ searchParams }: { searchParams: URLSearchParams })
       ) : (
         panel
       )}
-      {showTour ? <TrackTour activities={activities} params={tourParams} /> : null}
+      {showTour && tour ? <tour.TrackTour activities={activities} params={tourParams} /> : null}
     </PageContainer>
   );
 }

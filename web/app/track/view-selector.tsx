@@ -7,15 +7,10 @@ import {
   Tags,
   type LucideIcon,
 } from 'lucide-react';
+import { useState, type KeyboardEvent, type PointerEvent } from 'react';
 
+import { lazyPart, useLazyPart } from '@/components/lazy-part';
 import { cn } from '@/components/ui/cn';
-import {
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuRadioGroup,
-  DropdownMenuRadioItem,
-  DropdownMenuTrigger,
-} from '@/components/ui/dropdown-menu';
 
 import {
   PERIOD_LABELS,
@@ -33,6 +28,9 @@ const VIEW_ICONS: Record<ViewMode, LucideIcon> = {
   alphabetical: SortAsc,
 };
 
+/** The menus open only on a click, so their kit stays out of the screen's first load. */
+export const selectorMenuPart = lazyPart(() => import('./view-menu'));
+
 export interface ViewSelectorProps {
   period: TimePeriod;
   view: ViewMode;
@@ -46,9 +44,13 @@ type Icon = LucideIcon;
 const HALF_CLASSES =
   'inline-flex h-full cursor-pointer items-center gap-1.5 px-3 text-sm font-medium transition-colors hover:bg-muted focus-visible:bg-muted focus-visible:outline-none data-[state=open]:bg-muted';
 
+/** The keys that open a menu from its trigger. */
+const OPENING_KEYS = new Set(['Enter', ' ', 'ArrowDown', 'ArrowUp']);
+
 /**
- * One half of the pill: a trigger showing the current choice and a menu of the options. The
- * menu takes the arrow keys, Enter and Escape, and gives focus back to its trigger on closing.
+ * One half of the pill: a trigger showing the current choice and a menu of the options. Until
+ * the menu's module has arrived a stand-in button with the same face holds its place; a click
+ * or key on it fetches the module and opens the menu as soon as it is there.
  */
 function SelectorHalf<T extends string>({
   name,
@@ -71,33 +73,54 @@ function SelectorHalf<T extends string>({
   className: string;
   onChange: (value: T) => void;
 }) {
+  const [openAtMount, setOpenAtMount] = useState<'pointer' | 'keyboard' | null>(null);
+  const menu = useLazyPart(selectorMenuPart, openAtMount !== null);
   const TriggerIcon = triggerIcon;
-  return (
-    <DropdownMenu modal={false}>
-      <DropdownMenuTrigger
-        aria-label={`${name}: ${labels[value]}`}
+  const label = `${name}: ${labels[value]}`;
+  const face = (
+    <>
+      <TriggerIcon className="size-4 text-muted-foreground" aria-hidden="true" />
+      {labels[value]}
+      <ChevronDown className="size-3.5 text-muted-foreground" aria-hidden="true" />
+    </>
+  );
+
+  if (menu) {
+    return (
+      <menu.SelectorMenu
+        label={label}
+        value={value}
+        options={options}
+        labels={labels}
+        optionIcons={optionIcons}
+        align={align}
         className={cn(HALF_CLASSES, className)}
-      >
-        <TriggerIcon className="size-4 text-muted-foreground" aria-hidden="true" />
-        {labels[value]}
-        <ChevronDown className="size-3.5 text-muted-foreground" aria-hidden="true" />
-      </DropdownMenuTrigger>
-      <DropdownMenuContent align={align} className="min-w-36">
-        <DropdownMenuRadioGroup value={value} onValueChange={(next) => onChange(next as T)}>
-          {options.map((option) => {
-            const OptionIcon: Icon | undefined = optionIcons?.[option];
-            return (
-              <DropdownMenuRadioItem key={option} value={option} className="gap-2">
-                {OptionIcon ? (
-                  <OptionIcon className="size-4 text-muted-foreground" aria-hidden="true" />
-                ) : null}
-                {labels[option]}
-              </DropdownMenuRadioItem>
-            );
-          })}
-        </DropdownMenuRadioGroup>
-      </DropdownMenuContent>
-    </DropdownMenu>
+        face={face}
+        openAtMount={openAtMount}
+        onChange={onChange}
+      />
+    );
+  }
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      aria-haspopup="menu"
+      aria-expanded={false}
+      data-state={openAtMount ? 'open' : 'closed'}
+      className={cn(HALF_CLASSES, className)}
+      // Like the menu's own trigger: a press opens it, not the release.
+      onPointerDown={(event: PointerEvent) => {
+        if (event.button === 0 && !event.ctrlKey) setOpenAtMount('pointer');
+      }}
+      onKeyDown={(event: KeyboardEvent) => {
+        if (!OPENING_KEYS.has(event.key)) return;
+        event.preventDefault();
+        setOpenAtMount('keyboard');
+      }}
+    >
+      {face}
+    </button>
   );
 }
 
