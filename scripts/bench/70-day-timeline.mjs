@@ -361,6 +361,13 @@ async function renderTime(
   return figures;
 }
 
+// "RunTask", the main thread's top-level task, is only recorded under the disabled-by-default
+// category; "devtools.timeline" alone yields paints and frames but no tasks to time.
+const TRACE_CATEGORIES = [
+  "devtools.timeline",
+  "disabled-by-default-devtools.timeline",
+];
+
 /** Top-level renderer main-thread task durations (ms) from a trace. */
 function mainTasks(trace) {
   const events = trace.traceEvents ?? trace;
@@ -392,7 +399,7 @@ async function tick(browser, origin, session) {
   });
   await page.waitForTimeout(2_000);
   await page.evaluate(() => (window.__commits = []));
-  await browser.startTracing(page, { categories: ["devtools.timeline"] });
+  await browser.startTracing(page, { categories: TRACE_CATEGORIES });
   await page.waitForTimeout(TRACE_MS);
   const buffer = await browser.stopTracing();
   const commits = await page.evaluate(() => window.__commits);
@@ -422,7 +429,7 @@ async function dragTasks(browser, origin, session) {
   await handle.scrollIntoViewIfNeeded();
   const box = await handle.boundingBox();
   await page.waitForTimeout(500);
-  await browser.startTracing(page, { categories: ["devtools.timeline"] });
+  await browser.startTracing(page, { categories: TRACE_CATEGORIES });
   const x = box.x + box.width / 2;
   const y = box.y + box.height / 2;
   await page.mouse.move(x, y);

@@ -51,12 +51,29 @@ function toDate(value: DateInput): Date {
   return value instanceof Date ? value : new Date(value);
 }
 
+// Building a formatter costs a hundred times more than using one: a list of a few hundred
+// entries spent most of its first draw building them. Each kind keeps the one it built while
+// the language stays and for a minute at most, since a formatter keeps the zone the system had
+// when it was built, and the zone may change under a running app.
+const FORMATTER_LIFETIME_MS = 60_000;
+
 function formatWith(options: Intl.DateTimeFormatOptions): (value: DateInput) => string {
+  let kept: { locale: string | undefined; until: number; formatter: Intl.DateTimeFormat } | null =
+    null;
   return (value) => {
     const date = toDate(value);
     // An unreadable instant shows as nothing rather than taking the screen down.
     if (!isValid(date)) return '';
-    return new Intl.DateTimeFormat(formattingLocale(), options).format(date);
+    const locale = formattingLocale();
+    const now = Date.now();
+    if (!kept || kept.locale !== locale || now >= kept.until) {
+      kept = {
+        locale,
+        until: now + FORMATTER_LIFETIME_MS,
+        formatter: new Intl.DateTimeFormat(locale, options),
+      };
+    }
+    return kept.formatter.format(date);
   };
 }
 
