@@ -1,16 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { invoke, isHostPresent } from '@/components/host-bridge';
+import { lazyPart, useLazyPart } from '@/components/lazy-part';
 import { useTimeTracking } from '@/components/time-tracking';
 import { Button } from '@/components/ui/button';
-import {
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from '@/components/ui/dialog';
 import { Spinner } from '@/components/ui/spinner';
 import { apiClient } from '@/core/api-client';
 import { useAuth } from '@/core/auth-provider';
@@ -59,6 +52,9 @@ function useIdleThresholdSync(threshold: number | null): void {
     };
   }, [threshold]);
 }
+
+/** The question is rare, so the dialog kit is fetched when it is first asked. */
+const dialogKit = lazyPart(() => import('@/components/ui/dialog'));
 
 /**
  * Asks what to do with the time away when the person comes back to a running timer after the
@@ -126,6 +122,9 @@ export function IdleDialog() {
     }
   };
 
+  const kit = useLazyPart(dialogKit, away !== null);
+  if (!kit) return null;
+  const { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } = kit;
   const since = away ? clockTime(away.span.since) : '';
   return (
     <Dialog

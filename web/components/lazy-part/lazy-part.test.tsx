@@ -27,11 +27,11 @@ function Part({ part, wanted }: { part: LazyPart<Greeting>; wanted: boolean }) {
 }
 
 class Boundary extends Component<{ children: ReactNode }, { error: Error | null }> {
-  state = { error: null as Error | null };
+  override state = { error: null as Error | null };
   static getDerivedStateFromError(error: Error) {
     return { error };
   }
-  render() {
+  override render() {
     return this.state.error ? <p>Failed: {this.state.error.message}</p> : this.props.children;
   }
 }
@@ -88,7 +88,7 @@ describe('lazy parts', () => {
   });
 
   it('hand a failed wanted fetch to the error boundary', async () => {
-    vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const { importer, calls } = controlledImporter();
     const part = lazyPart(importer);
     render(

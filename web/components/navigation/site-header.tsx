@@ -3,12 +3,9 @@ import { useState } from 'react';
 import { Link } from 'react-router';
 
 import { LogoMark, PRODUCT_NAME, PRODUCT_TAGLINE } from '@/components/brand/logo';
-import { useTheme } from '@/components/theme/theme-provider';
+import { lazyPart, useLazyPart, usePrefetchWhenIdle } from '@/components/lazy-part';
 import { ThemeToggle } from '@/components/theme/theme-toggle';
 import { Button } from '@/components/ui/button';
-import { Label } from '@/components/ui/input';
-import { Sheet, SheetContent, SheetHeader, SheetTitle, SheetTrigger } from '@/components/ui/sheet';
-import { Switch } from '@/components/ui/switch';
 import { useAuth } from '@/core/auth-provider';
 
 function Brand({ to }: { to: string }) {
@@ -26,38 +23,28 @@ function Brand({ to }: { to: string }) {
   );
 }
 
-function MenuSheet() {
+/** The sheet and its kit open only on a click; they are fetched when the browser is idle. */
+const menuSheetPart = lazyPart(() => import('./menu-sheet'));
+const PREFETCHED = [menuSheetPart];
+
+function MenuButton() {
   const [open, setOpen] = useState(false);
-  const { resolvedTheme, setTheme } = useTheme();
+  const sheet = useLazyPart(menuSheetPart, open);
+  usePrefetchWhenIdle(PREFETCHED);
+  if (sheet) return <sheet.MenuSheet open={open} onOpenChange={setOpen} />;
+  // Stands in with the same face until the sheet has arrived.
   return (
-    <Sheet open={open} onOpenChange={setOpen}>
-      <SheetTrigger asChild>
-        <Button variant="ghost" size="icon" aria-label="Open menu" className="sm:hidden">
-          <Menu aria-hidden="true" />
-        </Button>
-      </SheetTrigger>
-      <SheetContent closeLabel="Close menu" aria-describedby={undefined}>
-        <SheetHeader>
-          <SheetTitle>Menu</SheetTitle>
-        </SheetHeader>
-        <div className="flex items-center justify-between rounded-xl border px-3 py-2.5">
-          <Label htmlFor="menu-theme-switch">Theme</Label>
-          <Switch
-            id="menu-theme-switch"
-            checked={resolvedTheme === 'dark'}
-            onCheckedChange={(dark) => setTheme(dark ? 'dark' : 'light')}
-          />
-        </div>
-        <div className="flex flex-col gap-2">
-          <Button asChild variant="outline" onClick={() => setOpen(false)}>
-            <Link to="/signin">Sign In</Link>
-          </Button>
-          <Button asChild onClick={() => setOpen(false)}>
-            <Link to="/signup">Sign Up</Link>
-          </Button>
-        </div>
-      </SheetContent>
-    </Sheet>
+    <Button
+      variant="ghost"
+      size="icon"
+      aria-label="Open menu"
+      aria-haspopup="dialog"
+      aria-expanded={false}
+      className="sm:hidden"
+      onClick={() => setOpen(true)}
+    >
+      <Menu aria-hidden="true" />
+    </Button>
   );
 }
 
@@ -85,7 +72,7 @@ export function SiteHeader() {
                   <Link to="/signup">Sign Up</Link>
                 </Button>
               </div>
-              <MenuSheet />
+              <MenuButton />
             </>
           )}
         </div>
