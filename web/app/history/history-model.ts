@@ -14,7 +14,7 @@ import {
   endOfMonth,
 } from 'date-fns';
 
-import { dayBounds, instantMs } from '@/components/day-timeline';
+import { dayBounds, instantMs, type DayBounds } from '@/components/day-timeline';
 import { isDayKey, parseDayKey, toDayKey, type WeekDay } from '@/core/calendar';
 import type { DayKey, StatisticsItem, TimeEntry } from '@/core/records';
 
@@ -189,7 +189,10 @@ export function yearPeriods(
  * only up to now, so an entry across midnight is split between its days and never counted twice.
  */
 export function secondsOnDay(entry: TimeEntry, day: DayKey, now: number): number {
-  const bounds = dayBounds(day);
+  return secondsWithin(entry, dayBounds(day), now);
+}
+
+function secondsWithin(entry: TimeEntry, bounds: DayBounds | null, now: number): number {
   const start = instantMs(entry.start_time);
   if (!bounds || start === null) return 0;
   const running = entry.end_time === null;
@@ -231,12 +234,13 @@ export interface DayRow {
 
 /** The day's entries in start order with the seconds each counts on that day. */
 export function dayRows(day: DayKey, entries: readonly TimeEntry[], now: number): DayRow[] {
+  const bounds = dayBounds(day);
   const seen = new Set<number>();
   const rows: DayRow[] = [];
   for (const entry of entries) {
     if (seen.has(entry.id)) continue;
     seen.add(entry.id);
-    rows.push({ day, entry, seconds: secondsOnDay(entry, day, now) });
+    rows.push({ day, entry, seconds: secondsWithin(entry, bounds, now) });
   }
   const startOf = (row: DayRow) =>
     instantMs(row.entry.today_start_time) ?? instantMs(row.entry.start_time) ?? 0;

@@ -1,4 +1,5 @@
 import { Clock, PencilLine } from 'lucide-react';
+import { memo } from 'react';
 
 import { ActivityIcon } from '@/components/activity-icon';
 import { Badge } from '@/components/ui/badge';
@@ -15,8 +16,21 @@ function RowIcon({ icon, color }: { icon: string | null; color: string | null })
   );
 }
 
-/** One entry in a week or month list, with the way back to the day view. */
-export function EntryRow({ row, onEdit }: { row: DayRow; onEdit: (row: DayRow) => void }) {
+/**
+ * One entry in a week or month list, with the way back to the day view. A month's lists are
+ * drawn afresh for every day that arrives and, with a running entry, every second: a row whose
+ * entry and length stayed the same is not drawn again.
+ */
+export const EntryRow = memo(
+  EntryRowView,
+  (a, b) =>
+    a.row.entry === b.row.entry &&
+    a.row.seconds === b.row.seconds &&
+    a.row.day === b.row.day &&
+    a.onEdit === b.onEdit,
+);
+
+function EntryRowView({ row, onEdit }: { row: DayRow; onEdit: (row: DayRow) => void }) {
   const { entry } = row;
   const running = entry.end_time === null;
   const from = entry.today_start_time ?? entry.start_time;

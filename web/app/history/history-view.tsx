@@ -117,11 +117,14 @@ export function HistoryView() {
   };
 
   const isCurrent = containsToday(mode, date, now, weekStart);
-  const onEdit = (row: DayRow) => {
+  // One function for the whole life of the view, so the lists' rows stay as drawn.
+  const editRef = useRef<(row: DayRow) => void>(() => undefined);
+  editRef.current = (row: DayRow) => {
     const day = parseDayKey(row.day);
     setHighlight(row.entry.id);
     go('day', day, isSameDay(day, today()));
   };
+  const onEdit = useCallback((row: DayRow) => editRef.current(row), []);
 
   return (
     <div className="grid gap-4">

@@ -10,8 +10,8 @@ import {
 } from 'react';
 
 import { useTheme } from '@/components/theme/theme-provider';
-import { haptics, useSharedNow, useTimeTracking } from '@/components/time-tracking';
-import { sharedClockNow } from '@/components/time-tracking/shared-clock';
+import { haptics, useTimeTracking } from '@/components/time-tracking';
+import { sharedClockNow, useSharedNow } from '@/components/time-tracking/shared-clock';
 import { Button } from '@/components/ui/button';
 import { LoadingState } from '@/components/ui/spinner';
 import { apiClient, isSessionExpiredError } from '@/core/api-client';
@@ -135,8 +135,6 @@ function Timeline({
   const { areas } = useAreas();
   const { deleteTimeEntry, refreshCurrentTracking } = useTimeTracking();
   const { resolvedTheme } = useTheme();
-  const running = raw.some((entry) => entry.end_time === null && entry.is_active);
-  const now = useSharedNow(running);
 
   const [drag, setDrag] = useState<DragState | null>(null);
   const dragRef = useRef<DragState | null>(null);
@@ -149,11 +147,17 @@ function Timeline({
   const [adding, setAdding] = useState(false);
   const root = useRef<HTMLElement>(null);
 
-  const live = useMemo(() => toDisplayEntries(raw, bounds, now), [raw, bounds, now]);
+  // The day is laid out once per change of its entries, not once a second: only the running
+  // block and the total follow the clock, each on its own. The running entry's end here is the
+  // moment of the layout; whatever needs its present length asks `current`.
+  const live = useMemo(() => toDisplayEntries(raw, bounds, sharedClockNow()), [raw, bounds]);
   const display = useMemo(() => {
     if (!drag) return live;
-    return previewEntries(drag.frozen, drag.plan, previewInstant(drag.plan, drag.offset, now));
-  }, [drag, live, now]);
+    const now = sharedClockNow();
+    return previewEntries(drag.frozen, drag.plan, previewInstant(drag.plan, drag.offset, now)).map(
+      (entry) => (entry.running ? withEndAt(entry, now, bounds) : entry),
+    );
+  }, [drag, live, bounds]);
   const items = useMemo(() => buildItems(display, drag?.gap ?? undefined), [display, drag?.gap]);
   const indexById = useMemo(
     () => new Map(display.map((entry, index) => [entry.id, index])),
@@ -161,12 +165,28 @@ function Timeline({
   );
   const liveRef = useRef(live);
   liveRef.current = live;
+  /** The day's entries as of now, with the running one's present end. */
+  const current = useCallback(() => {
+    const now = sharedClockNow();
+    return liveRef.current.map((entry) => (entry.running ? withEndAt(entry, now, bounds) : entry));
+  }, [bounds]);
 
   const activityById = useMemo(() => {
     const map = new Map<number, Activity>();
     for (const activity of activities) map.set(activity.id, activity);
     return map;
   }, [activities]);
+  // Worked out once per activity rather than twice per block on every draw.
+  const backgrounds = useMemo(() => {
+    const map = new Map<number, { light: string; dark: string }>();
+    for (const activity of activities) {
+      map.set(activity.id, {
+        light: blockBackground(activity, areas, 'light'),
+        dark: blockBackground(activity, areas, 'dark'),
+      });
+    }
+    return map;
+  }, [activities, areas]);
 
   const afterChange = useCallback(
     (refreshTracking: boolean) => {
@@ -199,7 +219,7 @@ function Timeline({
 
   const beginDrag = useCallback(
     (entryId: number, edge: Edge, clientY: number) => {
-      const frozen = liveRef.current;
+      const frozen = current();
       const index = frozen.findIndex((entry) => entry.id === entryId);
       const plan = planDrag(frozen, index, edge, bounds);
       if (!plan) return;
@@ -214,7 +234,7 @@ function Timeline({
       setLooks({ [lookKey(entryId, edge)]: 'dragging' });
       setDrag({ plan, frozen, startY: clientY, pointerY: clientY, offset: 0, gap });
     },
-    [bounds],
+    [bounds, current],
   );
 
   const send = useCallback(
@@ -377,7 +397,7 @@ function Timeline({
       onKeyDown: (event: KeyboardEvent<HTMLElement>, entryId: number, edge: Edge) => {
         if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') return;
         event.preventDefault();
-        const list = liveRef.current;
+        const list = current();
         const plan = planDrag(
           list,
           list.findIndex((entry) => entry.id === entryId),
@@ -389,14 +409,14 @@ function Timeline({
         void send(plan, event.key === 'ArrowUp' ? 60 : -60, null);
       },
     }),
-    [beginDrag, bounds, clearTouch, send],
+    [beginDrag, bounds, clearTouch, current, send],
   );
 
   // Corrections ---------------------------------------------------------------------------
 
   const findEntry = useCallback(
-    (id: number) => liveRef.current.find((entry) => entry.id === id) ?? null,
-    [],
+    (id: number) => current().find((entry) => entry.id === id) ?? null,
+    [current],
   );
   const openReplace = useCallback((id: number) => setReplacing(findEntry(id)), [findEntry]);
   const openDelete = useCallback((id: number) => setDeleting(findEntry(id)), [findEntry]);
@@ -509,7 +529,8 @@ function Timeline({
   // Drawing -------------------------------------------------------------------------------
 
   const count = live.length;
-  const total = dayTotalMinutes(display);
+  const runningEntry = display.find((entry) => entry.running) ?? null;
+  const settledMinutes = dayTotalMinutes(display.filter((entry) => !entry.running));
   const magnifier = drag ? magnifierView(drag, display, activityById, areas, resolvedTheme) : null;
 
   let body;
@@ -562,20 +583,14 @@ function Timeline({
           const index = indexById.get(item.entry.id) ?? -1;
           const handles = handlesOf(display, index, bounds);
           const entry = item.entry;
+          const colours = backgrounds.get(entry.entry.activity_id) ?? NO_ACTIVITY_BACKGROUND;
           return (
             <EntryRow
               key={item.id}
               entry={entry}
-              background={blockBackground(
-                activityById.get(entry.entry.activity_id),
-                areas,
-                'light',
-              )}
-              darkBackground={blockBackground(
-                activityById.get(entry.entry.activity_id),
-                areas,
-                'dark',
-              )}
+              dayEnd={bounds.end}
+              background={colours.light}
+              darkBackground={colours.dark}
               topHandle={handles.top}
               bottomHandle={handles.bottom}
               topTouches={handles.topTouches}
@@ -608,12 +623,11 @@ function Timeline({
             Add Entry
           </Button>
         ) : null}
-        <span
-          className="text-lg font-semibold text-foreground tabular-nums"
-          data-slot="timeline-total"
-        >
-          {formatHoursMinutes(total)}
-        </span>
+        <DayTotal
+          settledMinutes={settledMinutes}
+          runningStart={runningEntry?.startMs ?? null}
+          dayEnd={bounds.end}
+        />
       </header>
       {body}
       {magnifier && drag ? (
@@ -645,6 +659,38 @@ function Timeline({
         onAdd={add}
       />
     </section>
+  );
+}
+
+const NO_ACTIVITY_BACKGROUND = {
+  light: blockBackground(undefined, [], 'light'),
+  dark: blockBackground(undefined, [], 'dark'),
+};
+
+function withEndAt(entry: DisplayEntry, now: number, bounds: DayBounds): DisplayEntry {
+  const endMs = Math.max(entry.startMs, Math.min(now, bounds.end));
+  return endMs === entry.endMs ? entry : { ...entry, endMs };
+}
+
+/** The header's total: the stopped entries' minutes, plus the running one's up to now. */
+function DayTotal({
+  settledMinutes,
+  runningStart,
+  dayEnd,
+}: {
+  settledMinutes: number;
+  runningStart: number | null;
+  dayEnd: number;
+}) {
+  const now = useSharedNow(runningStart !== null);
+  const runningMinutes =
+    runningStart === null
+      ? 0
+      : Math.floor(Math.max(0, Math.min(now, dayEnd) - runningStart) / 60_000);
+  return (
+    <span className="text-lg font-semibold text-foreground tabular-nums" data-slot="timeline-total">
+      {formatHoursMinutes(settledMinutes + runningMinutes)}
+    </span>
   );
 }
 

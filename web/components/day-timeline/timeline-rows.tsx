@@ -1,7 +1,8 @@
 import { Clock, MoreVertical, Scissors, Trash2, Repeat, X } from 'lucide-react';
-import { memo, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
+import { memo, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
 
 import { ActivityIcon } from '@/components/activity-icon';
+import { useSharedNow } from '@/components/time-tracking/shared-clock';
 import { cn } from '@/components/ui/cn';
 import {
   DropdownMenu,
@@ -72,6 +73,90 @@ export function Handle({
   );
 }
 
+const MENU_BUTTON_CLASSES =
+  'inline-flex size-8 cursor-pointer items-center justify-center rounded-lg text-foreground/70 outline-none hover:bg-background/60 focus-visible:ring-[3px] focus-visible:ring-ring/45';
+
+const OPENING_KEYS = new Set(['Enter', ' ', 'ArrowDown']);
+
+/**
+ * An entry's actions. A day holds hundreds of entries and each menu is a stack of providers and
+ * listeners, so a row draws a plain button until the menu is first asked for, then the real
+ * menu, open, in its place.
+ */
+export function EntryMenu({
+  entryId,
+  name,
+  canSplit,
+  onReplace,
+  onSplit,
+  onDelete,
+}: {
+  entryId: number;
+  name: string;
+  canSplit: boolean;
+  onReplace: (entryId: number) => void;
+  onSplit: (entryId: number) => void;
+  onDelete: (entryId: number) => void;
+}) {
+  const [open, setOpen] = useState(false);
+  const [mounted, setMounted] = useState(false);
+  const label = `Actions for ${name}`;
+  const icon = <MoreVertical className="size-4" aria-hidden="true" />;
+  if (!mounted) {
+    const openMenu = () => {
+      setMounted(true);
+      setOpen(true);
+    };
+    return (
+      <button
+        type="button"
+        aria-label={label}
+        aria-haspopup="menu"
+        aria-expanded={false}
+        data-state="closed"
+        className={MENU_BUTTON_CLASSES}
+        onPointerDown={(event) => {
+          // As the menu's own trigger: the main button only, without Ctrl (a context click).
+          if (event.button !== 0 || event.ctrlKey) return;
+          event.preventDefault();
+          openMenu();
+        }}
+        onKeyDown={(event) => {
+          if (!OPENING_KEYS.has(event.key)) return;
+          event.preventDefault();
+          openMenu();
+        }}
+      >
+        {icon}
+      </button>
+    );
+  }
+  return (
+    <DropdownMenu open={open} onOpenChange={setOpen}>
+      <DropdownMenuTrigger aria-label={label} className={MENU_BUTTON_CLASSES}>
+        {icon}
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="end">
+        <DropdownMenuItem onSelect={() => onReplace(entryId)}>
+          <Repeat className="size-4" aria-hidden="true" />
+          Replace Activity
+        </DropdownMenuItem>
+        {canSplit ? (
+          <DropdownMenuItem onSelect={() => onSplit(entryId)}>
+            <Scissors className="size-4" aria-hidden="true" />
+            Split Entry
+          </DropdownMenuItem>
+        ) : null}
+        <DropdownMenuSeparator />
+        <DropdownMenuItem destructive onSelect={() => onDelete(entryId)}>
+          <Trash2 className="size-4" aria-hidden="true" />
+          Delete Entry
+        </DropdownMenuItem>
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
+
 export interface EntryRowProps {
   entry: DisplayEntry;
   /** The block's colour in the light and the dark theme; the page's theme class picks one. */
@@ -87,9 +172,11 @@ export interface EntryRowProps {
   onReplace: (entryId: number) => void;
   onSplit: (entryId: number) => void;
   onDelete: (entryId: number) => void;
+  /** The day's last millisecond: a running block grows up to now, but never past it. */
+  dayEnd: number;
 }
 
-function EntryRowView({
+function EntryBlock({
   entry,
   background,
   darkBackground,
@@ -165,31 +252,14 @@ function EntryRowView({
         <span className="text-sm font-medium text-foreground tabular-nums" data-slot="entry-length">
           {formatLengthSeconds(length)}
         </span>
-        <DropdownMenu>
-          <DropdownMenuTrigger
-            aria-label={`Actions for ${name}`}
-            className="inline-flex size-8 cursor-pointer items-center justify-center rounded-lg text-foreground/70 outline-none hover:bg-background/60 focus-visible:ring-[3px] focus-visible:ring-ring/45"
-          >
-            <MoreVertical className="size-4" aria-hidden="true" />
-          </DropdownMenuTrigger>
-          <DropdownMenuContent align="end">
-            <DropdownMenuItem onSelect={() => onReplace(entry.id)}>
-              <Repeat className="size-4" aria-hidden="true" />
-              Replace Activity
-            </DropdownMenuItem>
-            {length >= SPLIT_MIN_MS ? (
-              <DropdownMenuItem onSelect={() => onSplit(entry.id)}>
-                <Scissors className="size-4" aria-hidden="true" />
-                Split Entry
-              </DropdownMenuItem>
-            ) : null}
-            <DropdownMenuSeparator />
-            <DropdownMenuItem destructive onSelect={() => onDelete(entry.id)}>
-              <Trash2 className="size-4" aria-hidden="true" />
-              Delete Entry
-            </DropdownMenuItem>
-          </DropdownMenuContent>
-        </DropdownMenu>
+        <EntryMenu
+          entryId={entry.id}
+          name={name}
+          canSplit={length >= SPLIT_MIN_MS}
+          onReplace={onReplace}
+          onSplit={onSplit}
+          onDelete={onDelete}
+        />
       </div>
       {bottomHandle ? (
         <Handle
@@ -205,9 +275,22 @@ function EntryRowView({
   );
 }
 
+/** The running block alone follows the clock; the rest of the day holds still. */
+function RunningEntryBlock(props: EntryRowProps) {
+  const now = useSharedNow(true);
+  const { entry, dayEnd } = props;
+  const endMs = Math.max(entry.startMs, Math.min(now, dayEnd));
+  return <EntryBlock {...props} entry={endMs === entry.endMs ? entry : { ...entry, endMs }} />;
+}
+
+function EntryRowView(props: EntryRowProps) {
+  return props.entry.running ? <RunningEntryBlock {...props} /> : <EntryBlock {...props} />;
+}
+
 /** Only the running block (and a dragged one) changes from second to second. */
 export const EntryRow = memo(EntryRowView, (a, b) => {
   return (
+    a.dayEnd === b.dayEnd &&
     a.entry.entry === b.entry.entry &&
     a.entry.startMs === b.entry.startMs &&
     a.entry.endMs === b.entry.endMs &&
@@ -254,7 +337,7 @@ export const GapRow = memo(function GapRow({
   );
 });
 
-export function SeamRow({
+export const SeamRow = memo(function SeamRow({
   entryId,
   look,
   handle,
@@ -282,4 +365,4 @@ export function SeamRow({
       ) : null}
     </div>
   );
-}
+});
