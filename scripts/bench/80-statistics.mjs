@@ -121,24 +121,31 @@ async function signIn(origin) {
 const median = (values) =>
   [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// When the results for the period labelled `label` stand in the document, fresh (not the
-// previous period dimmed), and the start of the next frame after that.
+// When the results for the period labelled `label` (any label when null: a first load has no
+// previous period) stand in the document, fresh (not the previous period dimmed), and when the
+// frame that shows them has been drawn: a task posted from that frame's animation callback runs
+// only after the frame's style, layout and paint, which the callback itself precedes.
 const WATCH = () => {
   window.__drawn = {};
   window.__watch = (label) => {
-    window.__drawn[label] = null;
+    const key = label ?? "*";
+    window.__drawn[key] = null;
     const check = () => {
       const results = document.querySelector('[data-testid="stats-results"]');
       const card = document.querySelector('[data-testid="stats-distribution"]');
       if (!results || results.dataset.stale === "true") return false;
       const caption = card?.querySelector('[data-slot="card-description"]');
-      if (!caption || caption.textContent !== label) return false;
+      if (!caption || !caption.textContent) return false;
+      if (label !== null && caption.textContent !== label) return false;
       if (document.querySelectorAll('[data-testid="stats-row"]').length === 0)
         return false;
       const at = performance.now();
-      requestAnimationFrame(
-        () => (window.__drawn[label] = { at, frame: performance.now() }),
-      );
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () =>
+          (window.__drawn[key] = { at, frame: performance.now() });
+        channel.port2.postMessage(null);
+      });
       return true;
     };
     if (check()) return;
@@ -151,6 +158,10 @@ const WATCH = () => {
       characterData: true,
     });
   };
+  // A first load is watched from the start: watching only once the page has loaded would time
+  // a result drawn before that from when the watch began.
+  if (location.pathname === "/statistics")
+    document.addEventListener("DOMContentLoaded", () => window.__watch(null));
 };
 
 async function openPage(browser, origin, session, path) {
@@ -169,50 +180,37 @@ async function openPage(browser, origin, session, path) {
   return { context, page };
 }
 
-async function drawnAfterAnswer(page, label, periodType) {
-  await page.waitForFunction((label) => window.__drawn?.[label], label, {
+async function drawnAfterAnswer(page, periodType) {
+  await page.waitForFunction(() => window.__drawn?.["*"], null, {
     timeout: 60_000,
   });
-  return page.evaluate(
-    ({ label, periodType }) => {
-      const answer = performance
-        .getEntriesByType("resource")
-        .filter((entry) => entry.name.includes(`period_type=${periodType}`))
-        .at(-1);
-      return window.__drawn[label].frame - answer.responseEnd;
-    },
-    { label, periodType },
-  );
+  return page.evaluate((periodType) => {
+    const answer = performance
+      .getEntriesByType("resource")
+      .filter((entry) => entry.name.includes(`period_type=${periodType}`))
+      .at(-1);
+    return window.__drawn["*"].frame - answer.responseEnd;
+  }, periodType);
 }
 
 /** A year by activity, and a day by activity as the reference: answer to drawn frame. */
 async function drawing(browser, origin, session) {
-  const year = String(new Date().getFullYear());
   const yearTimes = [];
   const dayTimes = [];
   for (let i = 0; i < RUNS; i += 1) {
-    let { context, page } = await openPage(
-      browser,
-      origin,
-      session,
-      "/statistics?period=year",
-    );
-    await page.evaluate((label) => window.__watch(label), year);
-    yearTimes.push(await drawnAfterAnswer(page, year, "year"));
-    await context.close();
-    ({ context, page } = await openPage(
-      browser,
-      origin,
-      session,
-      "/statistics?period=day",
-    ));
-    const label = await page
-      .getByTestId("stats-distribution")
-      .locator('[data-slot="card-description"]')
-      .textContent({ timeout: 60_000 });
-    await page.evaluate((label) => window.__watch(label), label);
-    dayTimes.push(await drawnAfterAnswer(page, label, "day"));
-    await context.close();
+    for (const [period, times] of [
+      ["year", yearTimes],
+      ["day", dayTimes],
+    ]) {
+      const { context, page } = await openPage(
+        browser,
+        origin,
+        session,
+        `/statistics?period=${period}`,
+      );
+      times.push(await drawnAfterAnswer(page, period));
+      await context.close();
+    }
   }
   return { year: median(yearTimes), day: median(dayTimes) };
 }

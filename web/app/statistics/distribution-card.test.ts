@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
-import { sliceAtPoint } from './distribution-card';
+import type { StatisticsItem } from '@/core/records';
+
+import { pieSlices, sliceAtPoint } from './distribution-card';
 
 /** A point `distance` from the centre at `degrees` counter-clockwise from three o'clock. */
 function at(degrees: number, distance = 50): [number, number] {
@@ -28,5 +30,40 @@ describe('sliceAtPoint', () => {
     { name: 'only empty slices', values: [0, 0] },
   ])('$name pick nothing', ({ values: none }) => {
     expect(sliceAtPoint(none, 10, 10)).toBeNull();
+  });
+});
+
+describe('pieSlices', () => {
+  const item = (id: number, minutes: number, colors: string[]): StatisticsItem => ({
+    id,
+    name: `Item ${id}`,
+    color: colors[0] ?? '',
+    gradient_colors: colors.length > 1 ? colors : undefined,
+    minutes,
+    percentage: 0,
+  });
+
+  it('keeps the answer order, leaves out items without time, and shares one gradient per colour list', () => {
+    const { slices, gradients } = pieSlices(
+      [
+        item(1, 30, ['#ff0000', '#00ff00']),
+        item(2, 0, ['#0000ff', '#ffffff']),
+        item(3, 20, ['#123456']),
+        item(4, 10, ['#ff0000', '#00ff00']),
+        item(5, 5, ['#00ff00', '#ff0000']),
+      ],
+      'pie',
+    );
+    expect(slices.map((slice) => [slice.item.id, slice.value, slice.fill])).toEqual([
+      [1, 30, 'url(#pie-0)'],
+      [3, 20, '#123456'],
+      [4, 10, 'url(#pie-0)'],
+      // The same colours the other way round are another gradient.
+      [5, 5, 'url(#pie-1)'],
+    ]);
+    expect(gradients).toEqual([
+      { id: 'pie-0', colors: ['#ff0000', '#00ff00'] },
+      { id: 'pie-1', colors: ['#00ff00', '#ff0000'] },
+    ]);
   });
 });

@@ -1,12 +1,5 @@
-import { useId, useState, type PointerEvent } from 'react';
-import {
-  Cell,
-  Pie,
-  PieChart,
-  ResponsiveContainer,
-  Sector,
-  type PieSectorShapeProps,
-} from 'recharts';
+import { memo, useCallback, useId, useMemo, useState, type PointerEvent } from 'react';
+import { Pie, PieChart, ResponsiveContainer, Sector, type PieSectorShapeProps } from 'recharts';
 
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '@/components/ui/card';
 import type { StatisticsItem, StatisticsResult } from '@/core/records';
@@ -51,8 +44,39 @@ export function sliceAtPoint(
 
 interface Slice {
   item: StatisticsItem;
-  colors: string[];
   value: number;
+  /** A colour, or a reference to one of the pie's gradients. */
+  fill: string;
+}
+
+interface Gradient {
+  id: string;
+  colors: string[];
+}
+
+/**
+ * The pie's slices in the answer's order, and one gradient per distinct list of colours: a year
+ * holds hundreds of items but few area combinations, and every definition costs the page.
+ */
+export function pieSlices(
+  items: readonly StatisticsItem[],
+  gradientBase: string,
+): { slices: Slice[]; gradients: Gradient[] } {
+  const gradients = new Map<string, Gradient>();
+  const slices = items
+    .filter((item) => item.minutes > 0)
+    .map((item) => {
+      const colors = itemColors(item);
+      if (colors.length < 2) return { item, value: item.minutes, fill: colors[0] as string };
+      const key = colors.join(' ');
+      let gradient = gradients.get(key);
+      if (!gradient) {
+        gradient = { id: `${gradientBase}-${gradients.size}`, colors };
+        gradients.set(key, gradient);
+      }
+      return { item, value: item.minutes, fill: `url(#${gradient.id})` };
+    });
+  return { slices, gradients: [...gradients.values()] };
 }
 
 function ActiveLabel({
@@ -85,49 +109,58 @@ function ActiveLabel({
   );
 }
 
-/** The card "Time Distribution": the period's items as a pie and the tracked share. */
-export function DistributionCard({ result, now }: { result: StatisticsResult; now: Date }) {
+/**
+ * The pie and its active slice. Kept apart from the card so that a redraw of the card (a new
+ * "now" for the share, a loading flag) leaves the slices alone; they change only with the answer.
+ */
+const DistributionPie = memo(function DistributionPie({
+  items,
+}: {
+  items: readonly StatisticsItem[];
+}) {
   const gradientBase = useId().replaceAll(':', '');
   const [active, setActive] = useState<number | null>(null);
   // Touch produces mouse events too; they are ignored until the pointer really moves.
   const [touching, setTouching] = useState(false);
-
-  const slices: Slice[] = result.items
-    .filter((item) => item.minutes > 0)
-    .map((item) => ({ item, colors: itemColors(item), value: item.minutes }));
-  const fillOf = (slice: Slice, index: number) =>
-    slice.colors.length >= 2 ? `url(#${gradientBase}-${index})` : slice.colors[0];
+  const { slices, gradients } = useMemo(
+    () => pieSlices(items, gradientBase),
+    [items, gradientBase],
+  );
   const activeIndex = active !== null && active < slices.length ? active : null;
 
-  const shape = (props: PieSectorShapeProps) => {
-    const { index, cx, cy, innerRadius, outerRadius, startAngle, endAngle, midAngle, fill } = props;
-    const isActive = index === activeIndex;
-    const slice = slices[index];
-    return (
-      <g data-slice={slice?.item.name} data-active={isActive ? 'true' : undefined}>
-        <Sector
-          cx={cx}
-          cy={cy}
-          innerRadius={innerRadius}
-          outerRadius={isActive ? outerRadius + ACTIVE_GROWTH : outerRadius}
-          startAngle={startAngle}
-          endAngle={endAngle}
-          fill={fill}
-          stroke="#ffffff"
-          strokeWidth={isActive ? 3 : 2}
-        />
-        {isActive && slice ? (
-          <ActiveLabel
+  const shape = useCallback(
+    (props: PieSectorShapeProps) => {
+      const { index, cx, cy, innerRadius, outerRadius, startAngle, endAngle, midAngle, fill } =
+        props;
+      const isActive = index === activeIndex;
+      const slice = slices[index];
+      return (
+        <g data-slice={slice?.item.name} data-active={isActive ? 'true' : undefined}>
+          <Sector
             cx={cx}
             cy={cy}
-            midAngle={midAngle ?? 0}
-            outerRadius={outerRadius + ACTIVE_GROWTH}
-            item={slice.item}
+            innerRadius={innerRadius}
+            outerRadius={isActive ? outerRadius + ACTIVE_GROWTH : outerRadius}
+            startAngle={startAngle}
+            endAngle={endAngle}
+            fill={fill}
+            stroke="#ffffff"
+            strokeWidth={isActive ? 3 : 2}
           />
-        ) : null}
-      </g>
-    );
-  };
+          {isActive && slice ? (
+            <ActiveLabel
+              cx={cx}
+              cy={cy}
+              midAngle={midAngle ?? 0}
+              outerRadius={outerRadius + ACTIVE_GROWTH}
+              item={slice.item}
+            />
+          ) : null}
+        </g>
+      );
+    },
+    [activeIndex, slices],
+  );
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (event.pointerType !== 'touch') return;
@@ -142,60 +175,54 @@ export function DistributionCard({ result, now }: { result: StatisticsResult; no
   };
 
   return (
+    <div
+      style={{ height: CHART_HEIGHT }}
+      onPointerDown={onPointerDown}
+      onPointerMove={(event) => {
+        if (event.pointerType !== 'touch' && touching) setTouching(false);
+      }}
+    >
+      <ResponsiveContainer width="100%" height="100%">
+        <PieChart>
+          <defs>
+            {gradients.map((gradient) => (
+              <linearGradient key={gradient.id} id={gradient.id} x1="0" y1="0" x2="1" y2="1">
+                {gradientStops(gradient.colors).map((stop) => (
+                  <stop key={stop.offset} offset={stop.offset} stopColor={stop.color} />
+                ))}
+              </linearGradient>
+            ))}
+          </defs>
+          <Pie
+            data={slices}
+            dataKey="value"
+            nameKey="item.name"
+            outerRadius={OUTER_RADIUS}
+            isAnimationActive={false}
+            shape={shape}
+            onMouseEnter={(_data, index) => {
+              if (!touching) setActive(index);
+            }}
+            onMouseLeave={() => {
+              if (!touching) setActive(null);
+            }}
+          />
+        </PieChart>
+      </ResponsiveContainer>
+    </div>
+  );
+});
+
+/** The card "Time Distribution": the period's items as a pie and the tracked share. */
+export function DistributionCard({ result, now }: { result: StatisticsResult; now: Date }) {
+  return (
     <Card data-tour="stats-chart" data-testid="stats-distribution">
       <CardHeader>
         <CardTitle>Time Distribution</CardTitle>
         <CardDescription>{result.period.label}</CardDescription>
       </CardHeader>
       <CardContent>
-        <div
-          style={{ height: CHART_HEIGHT }}
-          onPointerDown={onPointerDown}
-          onPointerMove={(event) => {
-            if (event.pointerType !== 'touch' && touching) setTouching(false);
-          }}
-        >
-          <ResponsiveContainer width="100%" height="100%">
-            <PieChart>
-              <defs>
-                {slices.map((slice, index) =>
-                  slice.colors.length >= 2 ? (
-                    <linearGradient
-                      key={index}
-                      id={`${gradientBase}-${index}`}
-                      x1="0"
-                      y1="0"
-                      x2="1"
-                      y2="1"
-                    >
-                      {gradientStops(slice.colors).map((stop) => (
-                        <stop key={stop.offset} offset={stop.offset} stopColor={stop.color} />
-                      ))}
-                    </linearGradient>
-                  ) : null,
-                )}
-              </defs>
-              <Pie
-                data={slices}
-                dataKey="value"
-                nameKey="item.name"
-                outerRadius={OUTER_RADIUS}
-                isAnimationActive={false}
-                shape={shape}
-                onMouseEnter={(_data, index) => {
-                  if (!touching) setActive(index);
-                }}
-                onMouseLeave={() => {
-                  if (!touching) setActive(null);
-                }}
-              >
-                {slices.map((slice, index) => (
-                  <Cell key={slice.item.id} fill={fillOf(slice, index)} />
-                ))}
-              </Pie>
-            </PieChart>
-          </ResponsiveContainer>
-        </div>
+        <DistributionPie items={result.items} />
         <div className="mt-2 flex flex-wrap items-baseline justify-between gap-2 border-t pt-4 text-sm">
           <span className="font-medium">Total Tracked</span>
           <span data-testid="stats-total" className="tabular-nums">

@@ -1,5 +1,5 @@
 import { ChevronDown, ChevronRight, List, ListTree } from 'lucide-react';
-import { useMemo, useState, type KeyboardEvent } from 'react';
+import { memo, useCallback, useMemo, useState, type KeyboardEvent } from 'react';
 
 import { ActivityIcon } from '@/components/activity-icon';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '@/components/ui/card';
@@ -23,6 +23,7 @@ import {
   itemColors,
   treeRowNote,
   type ActivityViewMode,
+  type TreeRow,
 } from './statistics-model';
 
 /** What a row hands to the history dialog. */
@@ -45,6 +46,10 @@ export interface ItemsCardProps {
   onOpenHistory: (target: HistoryTarget) => void;
 }
 
+// A year lists a couple of hundred rows, most of them below the fold: the browser skips their
+// style, layout and paint until they scroll near, keeping the last height it measured meanwhile.
+const offscreenRowClasses = '[content-visibility:auto] [contain-intrinsic-size:auto_3rem]';
+
 const rowClasses =
   'group relative flex w-full min-w-0 cursor-pointer flex-col gap-1.5 rounded-xl px-2 py-2 text-left transition-colors outline-none hover:bg-muted/60 focus-visible:ring-[3px] focus-visible:ring-ring/45';
 
@@ -62,7 +67,8 @@ function Bar({ percentage, colors }: { percentage: number; colors: readonly stri
   );
 }
 
-function FlatRow({
+// Rows redraw only when their own item changes, not on every redraw of the screen.
+const FlatRow = memo(function FlatRow({
   item,
   groupBy,
   onOpen,
@@ -73,7 +79,7 @@ function FlatRow({
 }) {
   const colors = itemColors(item);
   return (
-    <li>
+    <li className={offscreenRowClasses}>
       <button
         type="button"
         data-testid="stats-row"
@@ -110,7 +116,92 @@ function FlatRow({
       </button>
     </li>
   );
-}
+});
+
+const TreeItem = memo(function TreeItem({
+  row,
+  onToggle,
+  onOpen,
+}: {
+  row: TreeRow;
+  onToggle: (id: number) => void;
+  onOpen: (target: HistoryTarget) => void;
+}) {
+  const note = treeRowNote(row);
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (!row.hasChildren) return;
+    if (
+      (event.key === 'ArrowLeft' && !row.collapsed) ||
+      (event.key === 'ArrowRight' && row.collapsed)
+    ) {
+      event.preventDefault();
+      onToggle(row.id);
+    }
+  };
+  return (
+    <li
+      className={cn('flex items-start gap-1', offscreenRowClasses)}
+      style={{ paddingLeft: row.depth * 12 }}
+    >
+      {row.hasChildren ? (
+        <button
+          type="button"
+          aria-label={row.collapsed ? `Expand ${row.name}` : `Collapse ${row.name}`}
+          aria-expanded={!row.collapsed}
+          className="mt-2 inline-flex size-5 shrink-0 cursor-pointer items-center justify-center rounded text-muted-foreground outline-none hover:bg-muted hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/45"
+          onClick={() => onToggle(row.id)}
+        >
+          {row.collapsed ? (
+            <ChevronRight className="size-3.5" aria-hidden="true" />
+          ) : (
+            <ChevronDown className="size-3.5" aria-hidden="true" />
+          )}
+        </button>
+      ) : (
+        <span className="size-5 shrink-0" aria-hidden="true" />
+      )}
+      <button
+        type="button"
+        data-testid="stats-row"
+        data-item-id={row.id}
+        data-depth={row.depth}
+        className={rowClasses}
+        onClick={() =>
+          onOpen({
+            type: 'activity',
+            id: row.id,
+            name: row.name,
+            icon: row.icon,
+            iconColor: row.iconColor,
+            colors: row.colors,
+          })
+        }
+        onKeyDown={onKeyDown}
+      >
+        <span className="flex w-full items-center gap-2 text-sm">
+          <ActivityIcon
+            icon={row.icon}
+            color={row.iconColor}
+            view="statistics"
+            fallbackColors={row.colors}
+            size={16}
+          />
+          <span className="min-w-0 flex-1 truncate font-medium">{row.name}</span>
+          {note ? (
+            <span className="hidden text-xs text-muted-foreground sm:inline">{note}</span>
+          ) : null}
+          <span data-slot="duration" className="tabular-nums">
+            {formatDuration(row.totalMinutes)}
+          </span>
+          <span className="w-14 text-right text-xs text-muted-foreground tabular-nums">
+            {formatPercent(row.percentage)}
+          </span>
+        </span>
+        <Bar percentage={row.percentage} colors={row.colors} />
+      </button>
+    </li>
+  );
+});
 
 function ModeSwitch({
   mode,
@@ -163,24 +254,16 @@ export function ItemsCard({
   );
   const count = tree ? treeRows.length : result.items.length;
 
-  const toggle = (id: number) =>
-    setCollapsed((current) => {
-      const next = new Set(current);
-      if (next.has(id)) next.delete(id);
-      else next.add(id);
-      return next;
-    });
-
-  const onTreeKey = (event: KeyboardEvent, id: number, hasChildren: boolean) => {
-    if (!hasChildren) return;
-    if (
-      (event.key === 'ArrowLeft' && !collapsed.has(id)) ||
-      (event.key === 'ArrowRight' && collapsed.has(id))
-    ) {
-      event.preventDefault();
-      toggle(id);
-    }
-  };
+  const toggle = useCallback(
+    (id: number) =>
+      setCollapsed((current) => {
+        const next = new Set(current);
+        if (next.has(id)) next.delete(id);
+        else next.add(id);
+        return next;
+      }),
+    [],
+  );
 
   return (
     <Card data-testid="stats-items">
@@ -194,75 +277,9 @@ export function ItemsCard({
       <CardContent>
         {tree ? (
           <ul className="flex flex-col gap-0.5" data-slot="stats-tree">
-            {treeRows.map((row) => {
-              const note = treeRowNote(row);
-              return (
-                <li
-                  key={row.id}
-                  className="flex items-start gap-1"
-                  style={{ paddingLeft: row.depth * 12 }}
-                >
-                  {row.hasChildren ? (
-                    <button
-                      type="button"
-                      aria-label={row.collapsed ? `Expand ${row.name}` : `Collapse ${row.name}`}
-                      aria-expanded={!row.collapsed}
-                      className="mt-2 inline-flex size-5 shrink-0 cursor-pointer items-center justify-center rounded text-muted-foreground outline-none hover:bg-muted hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/45"
-                      onClick={() => toggle(row.id)}
-                    >
-                      {row.collapsed ? (
-                        <ChevronRight className="size-3.5" aria-hidden="true" />
-                      ) : (
-                        <ChevronDown className="size-3.5" aria-hidden="true" />
-                      )}
-                    </button>
-                  ) : (
-                    <span className="size-5 shrink-0" aria-hidden="true" />
-                  )}
-                  <button
-                    type="button"
-                    data-testid="stats-row"
-                    data-item-id={row.id}
-                    data-depth={row.depth}
-                    className={rowClasses}
-                    onClick={() =>
-                      onOpenHistory({
-                        type: 'activity',
-                        id: row.id,
-                        name: row.name,
-                        icon: row.icon,
-                        iconColor: row.iconColor,
-                        colors: row.colors,
-                      })
-                    }
-                    onKeyDown={(event) => onTreeKey(event, row.id, row.hasChildren)}
-                  >
-                    <span className="flex w-full items-center gap-2 text-sm">
-                      <ActivityIcon
-                        icon={row.icon}
-                        color={row.iconColor}
-                        view="statistics"
-                        fallbackColors={row.colors}
-                        size={16}
-                      />
-                      <span className="min-w-0 flex-1 truncate font-medium">{row.name}</span>
-                      {note ? (
-                        <span className="hidden text-xs text-muted-foreground sm:inline">
-                          {note}
-                        </span>
-                      ) : null}
-                      <span data-slot="duration" className="tabular-nums">
-                        {formatDuration(row.totalMinutes)}
-                      </span>
-                      <span className="w-14 text-right text-xs text-muted-foreground tabular-nums">
-                        {formatPercent(row.percentage)}
-                      </span>
-                    </span>
-                    <Bar percentage={row.percentage} colors={row.colors} />
-                  </button>
-                </li>
-              );
-            })}
+            {treeRows.map((row) => (
+              <TreeItem key={row.id} row={row} onToggle={toggle} onOpen={onOpenHistory} />
+            ))}
           </ul>
         ) : (
           <ul className="flex flex-col gap-0.5">

@@ -1,8 +1,9 @@
 import { BarChart3, Layers, ListChecks } from 'lucide-react';
-import { lazy, Suspense, useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useSearchParams } from 'react-router';
 
 import { isOnboardingTour, readTourParams } from '@/components/guided-tour/tour-address';
+import { lazyPart, useLazyPart } from '@/components/lazy-part';
 import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 import { PeriodNavigator, type PeriodMode } from '@/components/period-navigator';
 import { cn } from '@/components/ui/cn';
@@ -26,12 +27,14 @@ import {
 import { StatisticsTour } from './statistics-tour';
 import { useStatistics } from './use-statistics';
 
-// The chart library is the heaviest part of the route: it loads beside the first request, so the
-// screen and its lists never wait for it.
-const loadDistribution = () => import('./distribution-card');
-const DistributionCard = lazy(() =>
-  loadDistribution().then((module) => ({ default: module.DistributionCard })),
-);
+// The chart library is the heaviest part of the route: its fetch starts as soon as the screen's
+// own code runs, beside the first request, so the screen and its lists never wait for it. Not
+// `React.lazy`: a Suspense boundary that has shown its fallback holds the revealed chart back
+// for a while, which would keep a fresh answer off screen after both have arrived.
+const distributionPart = lazyPart(() => import('./distribution-card'));
+distributionPart.load().catch(() => {
+  // Tried again, and reported, when the card is drawn.
+});
 
 function ChartPlaceholder() {
   return <div className="min-h-[27rem] rounded-2xl border bg-card" aria-hidden="true" />;
@@ -102,10 +105,7 @@ export function StatisticsScreen() {
   const { activities } = useActivities();
   const { areas } = useAreas();
 
-  useEffect(() => {
-    void loadDistribution();
-  }, []);
-
+  const distribution = useLazyPart(distributionPart, true);
   const [initial] = useState(() => readStatisticsAddress(searchParams, new Date()));
   const [periodType, setPeriodType] = useState(initial.periodType);
   const [selectedDate, setSelectedDate] = useState(initial.date);
@@ -184,9 +184,11 @@ export function StatisticsScreen() {
             loading && 'opacity-60 delay-150',
           )}
         >
-          <Suspense fallback={<ChartPlaceholder />}>
-            <DistributionCard result={result} now={now} />
-          </Suspense>
+          {distribution ? (
+            <distribution.DistributionCard result={result} now={now} />
+          ) : (
+            <ChartPlaceholder />
+          )}
           <ItemsCard
             result={result}
             groupBy={groupBy}
