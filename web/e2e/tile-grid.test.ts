@@ -270,11 +270,23 @@ describe('battery saver', () => {
     expect(ring[0]).toBe('none');
     expect(ring[1]).toContain('rgb(239, 68, 68)');
     expect(await running.locator('.tile-bubble').count()).toBe(0);
-    expect(
-      await running
-        .locator('.tile-ping')
-        .evaluate((element) => getComputedStyle(element).animationDuration),
-    ).toBe('3s');
+    // The slow ping moves with the tick: three one-second steps, no animation of its own.
+    const ping = running.locator('.tile-ping');
+    expect(await ping.evaluate((element) => getComputedStyle(element).animationName)).toBe('none');
+    const steps = new Set<string>();
+    await expect
+      .poll(
+        async () => {
+          const [step, transform] = await ping.evaluate((element) => [
+            element.getAttribute('data-ping-step') ?? '',
+            getComputedStyle(element).transform,
+          ]);
+          steps.add(`${step} ${transform}`);
+          return steps.size;
+        },
+        { timeout: 5_000, interval: 200 },
+      )
+      .toBe(3);
     await tile('Exercise').click();
     await waitForRunning([]);
   });

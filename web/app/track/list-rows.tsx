@@ -17,6 +17,7 @@ import {
   goalTargetForDate,
   TrackedTimeBadge,
   trackedTimeSeconds,
+  useSteppedMotion,
 } from '@/components/track';
 import { Button } from '@/components/ui/button';
 import { cn } from '@/components/ui/cn';
@@ -34,8 +35,14 @@ export function useActivate(): (activity: Activity) => void {
 }
 
 export function RunningDot() {
+  const motion = useSteppedMotion(true);
   return (
-    <span aria-hidden="true" data-slot="running-dot" className="relative flex size-2 shrink-0">
+    <span
+      aria-hidden="true"
+      data-slot="running-dot"
+      className={cn('relative flex size-2 shrink-0', motion.className)}
+      style={motion.style}
+    >
       <span className="track-ping absolute inline-flex size-full rounded-full bg-red-500 opacity-60" />
       <span className="relative inline-flex size-2 rounded-full bg-red-500" />
     </span>

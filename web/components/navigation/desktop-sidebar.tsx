@@ -4,6 +4,7 @@ import { Link, useLocation } from 'react-router';
 
 import { LogoMark } from '@/components/brand/logo';
 import { useTheme } from '@/components/theme/theme-provider';
+import { useSteppedMotion } from '@/components/track/stepped-motion';
 import { cn } from '@/components/ui/cn';
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from '@/components/ui/tooltip';
 import { useAuth } from '@/core/auth-provider';
@@ -12,6 +13,22 @@ import { isNavItemActive, NAV_ITEMS } from './nav-items';
 import { useSidebarVisible } from './use-sidebar-visible';
 
 const TOOLTIP_DELAY_MS = 300;
+
+/** The running timer's dot on "Track"; it pings in steps in the desktop app. */
+function TrackingDot() {
+  const motion = useSteppedMotion(true);
+  return (
+    <span
+      data-testid="tracking-dot"
+      aria-hidden="true"
+      className={cn('absolute top-1.5 right-1.5 flex size-2.5', motion.className)}
+      style={motion.style}
+    >
+      <span className="absolute inline-flex size-full animate-ping rounded-full bg-red-500/70" />
+      <span className="relative inline-flex size-2.5 rounded-full border-2 border-card bg-red-500" />
+    </span>
+  );
+}
 
 const railButton =
   'relative flex size-10 cursor-pointer items-center justify-center rounded-xl text-muted-foreground transition-[color,background-color] duration-150 outline-none hover:bg-muted hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/45';
@@ -77,16 +94,7 @@ export function DesktopSidebar({ isTracking = false }: { isTracking?: boolean })
                     />
                   ) : null}
                   <Icon className="size-5" strokeWidth={active ? 2.25 : 1.9} aria-hidden="true" />
-                  {item.href === '/track' && isTracking ? (
-                    <span
-                      data-testid="tracking-dot"
-                      aria-hidden="true"
-                      className="absolute top-1.5 right-1.5 flex size-2.5"
-                    >
-                      <span className="absolute inline-flex size-full animate-ping rounded-full bg-red-500/70" />
-                      <span className="relative inline-flex size-2.5 rounded-full border-2 border-card bg-red-500" />
-                    </span>
-                  ) : null}
+                  {item.href === '/track' && isTracking ? <TrackingDot /> : null}
                 </Link>
               </RailTooltip>
             );

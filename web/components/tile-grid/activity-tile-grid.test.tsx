@@ -541,6 +541,54 @@ describe('running tile', () => {
     expect(tile(1).querySelectorAll('.tile-bubble')).toHaveLength(0);
   });
 
+  it.each([
+    ['in a browser the compositor runs the smooth marks', false, false],
+    ['in the desktop app the marks step on the shared grid', true, true],
+  ])('%s', async (_case, host, stepped) => {
+    if (host) Object.assign(window, { __HOST_BRIDGE__: { label: 'main' } });
+    try {
+      tracking.currentEntry = runningEntry(1);
+      showGrid([activity(1), activity(2)], [at(1, 0, 0), at(2, 1, 0)]);
+      await screen.findByTitle('Activity 1');
+      expect(tile(1).classList.contains('stepped-motion')).toBe(stepped);
+      expect(tile(2).classList.contains('stepped-motion')).toBe(false);
+      const delays = [...tile(1).querySelectorAll<HTMLElement>('.tile-bubble')].map(
+        (bubble) => bubble.style.animationDelay,
+      );
+      if (!stepped) {
+        expect(delays).toEqual(['0s', '0.5s', '1s', '0.3s', '0.8s']);
+        return;
+      }
+      const phase = Number.parseFloat(tile(1).style.getPropertyValue('--motion-phase'));
+      expect(phase).toBeLessThanOrEqual(0);
+      expect(phase).toBeGreaterThan(-250);
+      // Every bubble starts on the grid of 250 ms steps and takes the same 2 s.
+      for (const delay of delays) expect(delay).toMatch(/^calc\((0|0\.25|0\.5|0\.75|1)s \+ var/);
+      const durations = [...tile(1).querySelectorAll<HTMLElement>('.tile-bubble')].map(
+        (bubble) => bubble.style.animationDuration,
+      );
+      expect(new Set(durations)).toEqual(new Set(['2s']));
+    } finally {
+      Reflect.deleteProperty(window, '__HOST_BRIDGE__');
+    }
+  });
+
+  it('moves the battery saver’s ping one step per tick, in three steps', async () => {
+    window.localStorage.setItem('reduced-animations', 'true');
+    tracking.currentEntry = runningEntry(1);
+    showGrid([activity(1)], [at(1, 0, 0)]);
+    await screen.findByTitle('Activity 1');
+    const step = () => tile(1).querySelector('.tile-ping')?.getAttribute('data-ping-step');
+    const seen = new Set<string | null | undefined>([step()]);
+    for (let tick = 0; tick < 3; tick += 1) {
+      const before = step();
+      await waitFor(() => expect(step()).not.toBe(before), { timeout: 1500 });
+      seen.add(step());
+    }
+    expect(seen).toEqual(new Set(['0', '1', '2']));
+    expect(tile(1).classList.contains('stepped-motion')).toBe(false);
+  });
+
   it('fills toward its goal in the status colour', async () => {
     const goal = { goalType: 'minimum', periodType: 'daily', targetMinutes: 60 } as const;
     showGrid(

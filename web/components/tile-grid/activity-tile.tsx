@@ -14,6 +14,7 @@ import {
   goalTargetForDate,
   GoalTypeIcon,
   trackedTimeSeconds,
+  useSteppedMotion,
   useTrackedSeconds,
   type GoalProgress,
 } from '@/components/track';
@@ -52,14 +53,21 @@ const TIME_COLORS: Record<GoalProgress['status'], string> = {
   danger: 'text-[#991b1b] dark:text-[#fca5a5]',
 };
 
-/** Where the five bubbles of a running tile start, how long they take and how big they are. */
+/** The battery saver's ping: one step per tick, so a ping takes this many seconds. */
+export const PING_STEPS = 3;
+
+/**
+ * Where the five bubbles of a running tile start, how long they take and how big they are. In
+ * stepped motion every bubble takes 2 s and its delay is rounded to the step grid.
+ */
 const BUBBLES = [
-  { left: '20%', delay: 0, duration: 2, size: 3 },
-  { left: '50%', delay: 0.5, duration: 1.8, size: 2 },
-  { left: '75%', delay: 1, duration: 2.2, size: 2.5 },
-  { left: '35%', delay: 0.3, duration: 1.9, size: 2 },
-  { left: '60%', delay: 0.8, duration: 2.1, size: 2 },
+  { left: '20%', delay: 0, steppedDelay: 0, duration: 2, size: 3 },
+  { left: '50%', delay: 0.5, steppedDelay: 0.5, duration: 1.8, size: 2 },
+  { left: '75%', delay: 1, steppedDelay: 1, duration: 2.2, size: 2.5 },
+  { left: '35%', delay: 0.3, steppedDelay: 0.25, duration: 1.9, size: 2 },
+  { left: '60%', delay: 0.8, steppedDelay: 0.75, duration: 2.1, size: 2 },
 ] as const;
+const STEPPED_BUBBLE_SECONDS = 2;
 
 /** The activity's icon centred in a box of `box` pixels. */
 export function TileIcon({ activity, box }: { activity: Activity; box: number }) {
@@ -91,10 +99,12 @@ function GoalFillLayer({
   goal,
   running,
   bubbles,
+  stepped,
 }: {
   goal: GoalState | null;
   running: boolean;
   bubbles: boolean;
+  stepped: boolean;
 }) {
   const fill = goalFill(goal?.progress ?? null, running);
   return (
@@ -122,8 +132,10 @@ function GoalFillLayer({
             style={{
               left: bubble.left,
               width: bubble.size,
-              animationDelay: `${bubble.delay}s`,
-              animationDuration: `${bubble.duration}s`,
+              animationDelay: stepped
+                ? `calc(${bubble.steppedDelay}s + var(--motion-phase, 0ms))`
+                : `${bubble.delay}s`,
+              animationDuration: `${stepped ? STEPPED_BUBBLE_SECONDS : bubble.duration}s`,
             }}
           />
         ))}
@@ -180,6 +192,7 @@ export const ActivityTile = memo(function ActivityTile({
     followDay: false,
   });
   const goal = goalState(activity, seconds);
+  const motion = useSteppedMotion(running && !reducedAnimations);
   const m = tileMetrics(size, fullscreen);
   const showTime = seconds > 0 || goal !== null;
 
@@ -207,10 +220,18 @@ export const ActivityTile = memo(function ActivityTile({
         running ? 'border-red-500/60' : 'border-border',
         lifted && 'scale-90 opacity-40',
         targeted && 'outline-2 -outline-offset-2 outline-primary/60 outline-dashed',
+        motion.className,
       )}
-      style={{ width: size, height: size, padding: m.padding } satisfies CSSProperties}
+      style={
+        { width: size, height: size, padding: m.padding, ...motion.style } satisfies CSSProperties
+      }
     >
-      <GoalFillLayer goal={goal} running={running} bubbles={!reducedAnimations} />
+      <GoalFillLayer
+        goal={goal}
+        running={running}
+        bubbles={!reducedAnimations}
+        stepped={motion.className !== undefined}
+      />
       {running && (
         <span
           aria-hidden="true"
@@ -266,7 +287,12 @@ export const ActivityTile = memo(function ActivityTile({
           className="pointer-events-none absolute"
           style={{ left: m.padding, bottom: m.padding, width: m.dot, height: m.dot }}
         >
-          <span className="tile-ping absolute inset-0 rounded-full bg-red-500/70" />
+          <span
+            className="tile-ping absolute inset-0 rounded-full bg-red-500/70"
+            // The battery saver's ping moves with the tick, so the digits and the dot share one
+            // repaint a second instead of each waking the engine.
+            data-ping-step={reducedAnimations ? seconds % PING_STEPS : undefined}
+          />
           <span className="absolute inset-0 rounded-full bg-red-500" />
         </span>
       )}

@@ -38,3 +38,11 @@ export {
   TrackedTimeDisplay,
   type TrackedTimeBadgeProps,
 } from './tracked-time-badge';
+export {
+  MOTION_STEP_MS,
+  MOTION_STEP_OFFSET_MS,
+  stepPhaseMs,
+  STEPPED_MOTION_CLASS,
+  useSteppedMotion,
+  type SteppedMotion,
+} from './stepped-motion';
