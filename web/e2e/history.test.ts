@@ -251,6 +251,151 @@ describe('the day timeline', () => {
     expect(await entriesOf(day)).toHaveLength(1);
     await other.close();
   }, 90_000);
+
+  it('a drag whose release never arrives puts the edge back, sends nothing, and the day stays usable', async () => {
+    const day = dayKey(3);
+    await clearDay(day);
+    const [first] = await activities();
+    if (!first) throw new Error('no activity');
+    const entry = await addEntry(first.id, at(day, '08:00'), at(day, '09:00'));
+    const sent: string[] = [];
+    page.on('request', (request) => {
+      if (request.url().includes('adjust-boundary')) sent.push(request.url());
+    });
+    await openHistory(page, `?date=${day}`);
+    const handle = block(entry.id).locator('[data-handle="top"]');
+    await handle.waitFor();
+
+    const lost: [string, () => Promise<unknown>][] = [
+      // The desktop takes the focus away (another window, a notification).
+      [
+        'the window loses focus',
+        () => page.evaluate(() => window.dispatchEvent(new Event('blur'))),
+      ],
+      // The button came up outside the window: the next move arrives without it.
+      [
+        'the button comes up outside the window',
+        () =>
+          page.evaluate(() =>
+            window.dispatchEvent(
+              new PointerEvent('pointermove', {
+                pointerType: 'mouse',
+                buttons: 0,
+                clientX: 10,
+                clientY: 10,
+              }),
+            ),
+          ),
+      ],
+    ];
+    for (const [how, lose] of lost) {
+      const box = await handle.boundingBox();
+      if (!box) throw new Error('the handle is not on screen');
+      const x = box.x + box.width / 2;
+      const y = box.y + box.height / 2;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (let step = 1; step <= 4; step += 1) {
+        await page.mouse.move(x, y - step * 10);
+        await page.waitForTimeout(30);
+      }
+      await expect.poll(() => handle.getAttribute('data-look'), { message: how }).toBe('dragging');
+      await lose();
+      await expect.poll(() => handle.getAttribute('data-look'), { message: how }).toBe('idle');
+      // A release that turns up late belongs to no drag.
+      await page.mouse.up();
+      await page.waitForTimeout(300);
+      expect(sent, how).toEqual([]);
+      expect(await block(entry.id).locator('[data-slot="entry-length"]').textContent()).toBe(
+        '1h 0m 0s',
+      );
+    }
+    expect((await entriesOf(day))[0]?.end_time).toMatch(/T09:00:00/);
+
+    // The next drag works as ever.
+    await dragHandle(handle, -60);
+    await expect.poll(async () => (await entriesOf(day))[0]?.end_time).toMatch(/T09:30:00/);
+  });
+
+  describe('by touch', () => {
+    /** Emulated touch through the browser's own input pipeline, so it can scroll as a finger does. */
+    async function touchScreen(target: Page) {
+      const cdp = await target.context().newCDPSession(target);
+      await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+      const send = (type: 'touchStart' | 'touchMove' | 'touchEnd', x: number, y: number) =>
+        cdp.send('Input.dispatchTouchEvent', {
+          type,
+          touchPoints: type === 'touchEnd' ? [] : [{ x, y }],
+        });
+      return { send, detach: () => cdp.detach() };
+    }
+
+    async function scrolled(target: Page): Promise<number> {
+      return target.evaluate(() => {
+        let total = window.scrollY;
+        let node = document.querySelector('[data-slot="day-timeline"]')?.parentElement ?? null;
+        while (node) {
+          total += node.scrollTop;
+          node = node.parentElement;
+        }
+        return total;
+      });
+    }
+
+    it('a long press on an end drags it; a quick swipe on the same handle scrolls instead', async () => {
+      const day = dayKey(4);
+      await clearDay(day);
+      const [first, second] = await activities();
+      if (!first || !second) throw new Error('the sample account needs two activities');
+      // Enough of a day to scroll in a short window.
+      const older = await addEntry(first.id, at(day, '06:00'), at(day, '07:00'));
+      await addEntry(second.id, at(day, '09:00'), at(day, '10:00'));
+      await addEntry(first.id, at(day, '12:00'), at(day, '13:00'));
+      await addEntry(second.id, at(day, '15:00'), at(day, '16:00'));
+      await page.setViewportSize({ width: 900, height: 420 });
+      await openHistory(page, `?date=${day}`);
+      const handle = block(older.id).locator('[data-handle="top"]');
+      await handle.waitFor();
+      await handle.scrollIntoViewIfNeeded();
+      const touch = await touchScreen(page);
+
+      // A quick swipe down: the page scrolls back and nothing is dragged.
+      let box = await handle.boundingBox();
+      if (!box) throw new Error('the handle is not on screen');
+      const before = await scrolled(page);
+      let x = box.x + box.width / 2;
+      let y = box.y + box.height / 2;
+      await touch.send('touchStart', x, y);
+      for (let step = 1; step <= 6; step += 1) await touch.send('touchMove', x, y + step * 25);
+      await touch.send('touchEnd', x, y + 150);
+      await expect.poll(() => scrolled(page)).toBeLessThan(before);
+      await page.waitForTimeout(300);
+      expect(await handle.getAttribute('data-look')).toBe('idle');
+      expect((await entriesOf(day)).find((e) => e.id === older.id)?.end_time).toMatch(/T07:00:00/);
+
+      // Resting past the long press, then moving up 60 px: the end moves 30 minutes later.
+      await handle.scrollIntoViewIfNeeded();
+      box = await handle.boundingBox();
+      if (!box) throw new Error('the handle is not on screen');
+      x = box.x + box.width / 2;
+      y = box.y + box.height / 2;
+      const still = await scrolled(page);
+      await touch.send('touchStart', x, y);
+      await page.waitForTimeout(400);
+      await expect.poll(() => handle.getAttribute('data-look')).toBe('dragging');
+      for (let step = 1; step <= 6; step += 1) {
+        await touch.send('touchMove', x, y - step * 10);
+        await page.waitForTimeout(30);
+      }
+      await touch.send('touchEnd', x, y - 60);
+      await expect
+        .poll(async () => (await entriesOf(day)).find((e) => e.id === older.id)?.end_time)
+        .toMatch(/T07:30:00/);
+      // The drag held the page still.
+      expect(await scrolled(page)).toBe(still);
+      await touch.detach();
+    });
+  });
 });
 
 describe('the history periods', () => {

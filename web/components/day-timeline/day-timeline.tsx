@@ -1,5 +1,6 @@
 import { CalendarX2, Plus } from 'lucide-react';
 import {
+  memo,
   useCallback,
   useEffect,
   useMemo,
@@ -13,19 +14,20 @@ import { useTheme } from '@/components/theme/theme-provider';
 import { haptics, useTimeTracking } from '@/components/time-tracking';
 import { sharedClockNow, useSharedNow } from '@/components/time-tracking/shared-clock';
 import { Button } from '@/components/ui/button';
+import { cn } from '@/components/ui/cn';
 import { LoadingState } from '@/components/ui/spinner';
 import { apiClient, isSessionExpiredError } from '@/core/api-client';
 import { useActivities, useAreas } from '@/core/data-store';
-import type { Activity, DayKey } from '@/core/records';
+import type { DayKey } from '@/core/records';
 import { showToast } from '@/core/toast-sink';
 
 import { blockBackground } from './entry-colors';
 import { applyBoundaryMove, applyEntryChange, applySplit, removeIds } from './live-entries';
 import {
-  AddEntryDialog,
-  DeleteEntryDialog,
-  ReplaceActivityDialog,
-  SplitEntryDialog,
+  AddEntryDialog as AddEntryDialogView,
+  DeleteEntryDialog as DeleteEntryDialogView,
+  ReplaceActivityDialog as ReplaceActivityDialogView,
+  SplitEntryDialog as SplitEntryDialogView,
   type SplitTarget,
 } from './timeline-dialogs';
 import { Burst, Magnifier, type MagnifierView } from './timeline-effects';
@@ -52,6 +54,12 @@ import { EntryRow, GapRow, SeamRow, type HandleEvents, type HandleLook } from '.
 import { useDayEntries } from './use-day-entries';
 import './day-timeline.css';
 
+// The dialogs stay closed through a drag's many frames: they draw again only when they change.
+const AddEntryDialog = memo(AddEntryDialogView);
+const DeleteEntryDialog = memo(DeleteEntryDialogView);
+const ReplaceActivityDialog = memo(ReplaceActivityDialogView);
+const SplitEntryDialog = memo(SplitEntryDialogView);
+
 /** A touch must rest this long on a handle before it drags; moving farther first cancels it. */
 export const LONG_PRESS_LOOK_MS = 50;
 export const LONG_PRESS_START_MS = 150;
@@ -77,6 +85,8 @@ interface DragState {
   offset: number;
   /** The gap the free edge closes towards, kept on screen at length 0. */
   gap: string | null;
+  /** Where the timeline starts across the window, measured once: the magnifier sits beside it. */
+  left: number;
 }
 
 function messageOf(error: unknown, fallback: string): string {
@@ -171,11 +181,6 @@ function Timeline({
     return liveRef.current.map((entry) => (entry.running ? withEndAt(entry, now, bounds) : entry));
   }, [bounds]);
 
-  const activityById = useMemo(() => {
-    const map = new Map<number, Activity>();
-    for (const activity of activities) map.set(activity.id, activity);
-    return map;
-  }, [activities]);
   // Worked out once per activity rather than twice per block on every draw.
   const backgrounds = useMemo(() => {
     const map = new Map<number, { light: string; dark: string }>();
@@ -232,7 +237,8 @@ function Timeline({
       lastPointerY.current = clientY;
       lastMinute.current = Math.floor(edgeInstant(plan) / 60_000);
       setLooks({ [lookKey(entryId, edge)]: 'dragging' });
-      setDrag({ plan, frozen, startY: clientY, pointerY: clientY, offset: 0, gap });
+      const left = root.current?.getBoundingClientRect().left ?? 0;
+      setDrag({ plan, frozen, startY: clientY, pointerY: clientY, offset: 0, gap, left });
     },
     [bounds, current],
   );
@@ -289,6 +295,12 @@ function Timeline({
   useEffect(() => {
     if (!dragging) return;
     const onMove = (event: globalThis.PointerEvent) => {
+      // A button let go outside the window may never send its pointerup here; the first move
+      // without it puts the edge back where it was rather than dropping it somewhere unseen.
+      if (event.pointerType === 'mouse' && event.buttons === 0) {
+        endDrag(false);
+        return;
+      }
       lastPointerY.current = event.clientY;
       if (frame.current !== null) return;
       frame.current = requestAnimationFrame(() => {
@@ -314,15 +326,23 @@ function Timeline({
     const onKey = (event: globalThis.KeyboardEvent) => {
       if (event.key === 'Escape') endDrag(false);
     };
+    // Switching away mid-drag (another window, the desktop hidden) loses the release too.
+    const onHidden = () => {
+      if (document.visibilityState === 'hidden') endDrag(false);
+    };
     window.addEventListener('pointermove', onMove);
     window.addEventListener('pointerup', onUp);
     window.addEventListener('pointercancel', onCancel);
     window.addEventListener('keydown', onKey);
+    window.addEventListener('blur', onCancel);
+    document.addEventListener('visibilitychange', onHidden);
     return () => {
       window.removeEventListener('pointermove', onMove);
       window.removeEventListener('pointerup', onUp);
       window.removeEventListener('pointercancel', onCancel);
       window.removeEventListener('keydown', onKey);
+      window.removeEventListener('blur', onCancel);
+      document.removeEventListener('visibilitychange', onHidden);
     };
   }, [dragging, endDrag]);
 
@@ -344,10 +364,12 @@ function Timeline({
     window.addEventListener('pointermove', onMove);
     window.addEventListener('pointerup', onEnd);
     window.addEventListener('pointercancel', onEnd);
+    window.addEventListener('blur', onEnd);
     return () => {
       window.removeEventListener('pointermove', onMove);
       window.removeEventListener('pointerup', onEnd);
       window.removeEventListener('pointercancel', onEnd);
+      window.removeEventListener('blur', onEnd);
     };
   }, [looks, clearTouch]);
 
@@ -489,6 +511,24 @@ function Timeline({
     }
   };
 
+  const actions = useRef({ replace, split, remove, add });
+  actions.current = { replace, split, remove, add };
+  const dialogEvents = useMemo(
+    () => ({
+      replace: (activityId: number) => actions.current.replace(activityId),
+      split: (splitTime: string, activityId: number) =>
+        actions.current.split(splitTime, activityId),
+      remove: () => actions.current.remove(),
+      add: (activityId: number, start: string, end: string) =>
+        actions.current.add(activityId, start, end),
+      closeReplace: () => setReplacing(null),
+      closeSplit: () => setSplitting(null),
+      closeDelete: () => setDeleting(null),
+      closeAdd: () => setAdding(false),
+    }),
+    [],
+  );
+
   // Highlight -----------------------------------------------------------------------------
 
   const highlightDone = useRef(onHighlightDone);
@@ -531,7 +571,7 @@ function Timeline({
   const count = live.length;
   const runningEntry = display.find((entry) => entry.running) ?? null;
   const settledMinutes = dayTotalMinutes(display.filter((entry) => !entry.running));
-  const magnifier = drag ? magnifierView(drag, display, activityById, areas, resolvedTheme) : null;
+  const magnifier = drag ? magnifierView(drag, display, backgrounds, resolvedTheme) : null;
 
   let body;
   if (error && !loaded) {
@@ -562,7 +602,12 @@ function Timeline({
     );
   } else {
     body = (
-      <div className="flex flex-col py-3 select-none" data-slot="timeline-items">
+      // While an edge is dragged the rows neither hover nor take the pointer: the window's
+      // listeners follow it, and the browser need not search three hundred rows on every move.
+      <div
+        className={cn('flex flex-col py-3 select-none', drag && 'pointer-events-none')}
+        data-slot="timeline-items"
+      >
         {items.map((item) => {
           if (item.kind === 'gap') {
             return <GapRow key={item.id} ms={item.ms} closing={drag?.gap === item.id} />;
@@ -609,7 +654,13 @@ function Timeline({
   }
 
   return (
-    <section ref={root} data-slot="day-timeline" data-day={day} aria-label="Timeline">
+    <section
+      ref={root}
+      data-slot="day-timeline"
+      data-day={day}
+      aria-label="Timeline"
+      className={drag ? 'cursor-ns-resize' : undefined}
+    >
       <header className="flex items-center gap-3 border-b pb-3">
         <div className="min-w-0 flex-1">
           <h2 className="text-lg font-semibold text-foreground">Timeline</h2>
@@ -631,32 +682,32 @@ function Timeline({
       </header>
       {body}
       {magnifier && drag ? (
-        <Magnifier
-          view={magnifier}
-          pointerY={drag.pointerY}
-          timelineLeft={root.current?.getBoundingClientRect().left ?? 0}
-        />
+        <Magnifier view={magnifier} pointerY={drag.pointerY} timelineLeft={drag.left} />
       ) : null}
       {burst ? <Burst x={burst.x} y={burst.y} seed={burst.seed} /> : null}
       <ReplaceActivityDialog
         entry={replacing}
         activities={activities}
-        onClose={() => setReplacing(null)}
-        onReplace={replace}
+        onClose={dialogEvents.closeReplace}
+        onReplace={dialogEvents.replace}
       />
       <SplitEntryDialog
         target={splitting}
         activities={activities}
-        onClose={() => setSplitting(null)}
-        onSplit={split}
+        onClose={dialogEvents.closeSplit}
+        onSplit={dialogEvents.split}
       />
-      <DeleteEntryDialog entry={deleting} onClose={() => setDeleting(null)} onConfirm={remove} />
+      <DeleteEntryDialog
+        entry={deleting}
+        onClose={dialogEvents.closeDelete}
+        onConfirm={dialogEvents.remove}
+      />
       <AddEntryDialog
         open={adding}
         day={day}
         activities={activities}
-        onClose={() => setAdding(false)}
-        onAdd={add}
+        onClose={dialogEvents.closeAdd}
+        onAdd={dialogEvents.add}
       />
     </section>
   );
@@ -698,8 +749,7 @@ function DayTotal({
 function magnifierView(
   drag: DragState,
   display: DisplayEntry[],
-  activities: Map<number, Activity>,
-  areas: Parameters<typeof blockBackground>[1],
+  backgrounds: ReadonlyMap<number, { light: string; dark: string }>,
   theme: 'light' | 'dark',
 ): MagnifierView | null {
   const { plan } = drag;
@@ -708,7 +758,9 @@ function magnifierView(
   const block = (item: DisplayEntry) => ({
     kind: 'entry' as const,
     ms: item.endMs - item.startMs,
-    background: blockBackground(activities.get(item.entry.activity_id), areas, theme),
+    background: (backgrounds.get(item.entry.activity_id) ?? NO_ACTIVITY_BACKGROUND)[
+      theme === 'light' ? 'light' : 'dark'
+    ],
   });
   const bar = plan.edge === 'top' ? entry.endMs : entry.startMs;
   if (plan.other) {

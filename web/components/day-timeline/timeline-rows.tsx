@@ -37,6 +37,21 @@ const LOOKS: Record<HandleLook, string> = {
   dragging: 'bg-primary scale-x-150 shadow-[0_0_0_4px] shadow-primary/25',
 };
 
+/**
+ * A quick swipe that starts on a handle scrolls the day like anywhere else (the handle lets
+ * vertical panning through); once a long press has turned the touch into a drag, the moves are
+ * the drag's and must not scroll. Touch moves go to the element the touch began on, and only a
+ * listener that is not passive, there when the touch begins, may hold the scroll back.
+ */
+function holdScrollWhileDragged(element: HTMLButtonElement | null) {
+  if (!element) return;
+  const hold = (event: TouchEvent) => {
+    if (element.dataset.look === 'dragging' && event.cancelable) event.preventDefault();
+  };
+  element.addEventListener('touchmove', hold, { passive: false });
+  return () => element.removeEventListener('touchmove', hold);
+}
+
 /** A grip on one edge of an entry (or on a seam); drags with mouse or long-press, steps with arrows. */
 export function Handle({
   entryId,
@@ -63,8 +78,9 @@ export function Handle({
       onPointerDown={(event) => events.onPointerDown(event, entryId, edge)}
       onKeyDown={(event) => events.onKeyDown(event, entryId, edge)}
       onContextMenu={(event) => event.preventDefault()}
+      ref={holdScrollWhileDragged}
       className={cn(
-        'group/handle absolute left-1/2 z-10 flex h-5 w-24 -translate-x-1/2 cursor-ns-resize touch-none items-center justify-center rounded-full outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
+        'group/handle absolute left-1/2 z-10 flex h-5 w-24 -translate-x-1/2 cursor-ns-resize touch-pan-y items-center justify-center rounded-full outline-none focus-visible:ring-[3px] focus-visible:ring-ring/45',
         className,
       )}
     >

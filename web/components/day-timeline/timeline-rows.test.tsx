@@ -1,0 +1,75 @@
+import { render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, vi } from 'vitest';
+
+import { EntryMenu } from './timeline-rows';
+
+function renderMenu(canSplit = true) {
+  const handlers = { onReplace: vi.fn(), onSplit: vi.fn(), onDelete: vi.fn() };
+  render(<EntryMenu entryId={7} name="Reading" canSplit={canSplit} {...handlers} />);
+  return { user: userEvent.setup(), ...handlers };
+}
+
+// The menu is only built when first asked for; asking must work from the pointer and every
+// key a menu button answers to, and the items must reach the entry.
+describe('an entry’s actions menu', () => {
+  it.each<[string, (user: ReturnType<typeof userEvent.setup>) => Promise<void>]>([
+    ['a click', (user) => user.click(screen.getByRole('button', { name: 'Actions for Reading' }))],
+    [
+      'Enter',
+      async (user) => {
+        screen.getByRole('button', { name: 'Actions for Reading' }).focus();
+        await user.keyboard('{Enter}');
+      },
+    ],
+    [
+      'Space',
+      async (user) => {
+        screen.getByRole('button', { name: 'Actions for Reading' }).focus();
+        await user.keyboard(' ');
+      },
+    ],
+    [
+      'Arrow Down',
+      async (user) => {
+        screen.getByRole('button', { name: 'Actions for Reading' }).focus();
+        await user.keyboard('{ArrowDown}');
+      },
+    ],
+  ])('opens on %s and its items act on the entry', async (_how, open) => {
+    const { user, onSplit } = renderMenu();
+    await open(user);
+    const items = await screen.findAllByRole('menuitem');
+    expect(items.map((item) => item.textContent)).toEqual([
+      'Replace Activity',
+      'Split Entry',
+      'Delete Entry',
+    ]);
+    await user.click(screen.getByRole('menuitem', { name: 'Split Entry' }));
+    expect(onSplit).toHaveBeenCalledWith(7);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('closes on Escape with the focus back on its button, and opens again', async () => {
+    const { user, onDelete } = renderMenu(false);
+    const button = () => screen.getByRole('button', { name: 'Actions for Reading' });
+    await user.click(button());
+    await screen.findByRole('menu');
+    expect(screen.queryByRole('menuitem', { name: 'Split Entry' })).toBeNull();
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(button());
+    await user.click(button());
+    await user.click(await screen.findByRole('menuitem', { name: 'Delete Entry' }));
+    expect(onDelete).toHaveBeenCalledWith(7);
+  });
+
+  it('ignores a right click, which is no request for the menu', async () => {
+    const { user } = renderMenu();
+    await user.pointer({
+      keys: '[MouseRight]',
+      target: screen.getByRole('button', { name: 'Actions for Reading' }),
+    });
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+});
