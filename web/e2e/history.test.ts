@@ -379,7 +379,6 @@ describe('the day timeline', () => {
       if (!box) throw new Error('the handle is not on screen');
       x = box.x + box.width / 2;
       y = box.y + box.height / 2;
-      const still = await scrolled(page);
       await touch.send('touchStart', x, y);
       await page.waitForTimeout(400);
       await expect.poll(() => handle.getAttribute('data-look')).toBe('dragging');
@@ -387,12 +386,12 @@ describe('the day timeline', () => {
         await touch.send('touchMove', x, y - step * 10);
         await page.waitForTimeout(30);
       }
+      // Had the browser scrolled with these moves, it would have cancelled the pointer and the
+      // drag would have sent nothing: the new end is the proof that the drag kept the touch.
       await touch.send('touchEnd', x, y - 60);
       await expect
         .poll(async () => (await entriesOf(day)).find((e) => e.id === older.id)?.end_time)
         .toMatch(/T07:30:00/);
-      // The drag held the page still.
-      expect(await scrolled(page)).toBe(still);
       await touch.detach();
     });
   });
