@@ -53,7 +53,7 @@ function holdScrollWhileDragged(element: HTMLButtonElement | null) {
 }
 
 /** A grip on one edge of an entry (or on a seam); drags with mouse or long-press, steps with arrows. */
-export function Handle({
+export const Handle = memo(function Handle({
   entryId,
   edge,
   look,
@@ -87,7 +87,7 @@ export function Handle({
       <span className={cn('h-1.5 w-12 rounded-full transition-all', LOOKS[look])} />
     </button>
   );
-}
+});
 
 const MENU_BUTTON_CLASSES =
   'inline-flex size-8 cursor-pointer items-center justify-center rounded-lg text-foreground/70 outline-none hover:bg-background/60 focus-visible:ring-[3px] focus-visible:ring-ring/45';
@@ -99,7 +99,7 @@ const OPENING_KEYS = new Set(['Enter', ' ', 'ArrowDown']);
  * listeners, so a row draws a plain button until the menu is first asked for, then the real
  * menu, open, in its place.
  */
-export function EntryMenu({
+export const EntryMenu = memo(function EntryMenu({
   entryId,
   name,
   canSplit,
@@ -171,7 +171,22 @@ export function EntryMenu({
       </DropdownMenuContent>
     </DropdownMenu>
   );
-}
+});
+
+// The running block draws again every second; its icon, grips and menu stay as they were.
+const BlockIcon = memo(function BlockIcon({
+  icon,
+  color,
+}: {
+  icon: string | null | undefined;
+  color: string | null | undefined;
+}) {
+  return icon ? (
+    <ActivityIcon icon={icon} color={color} size={28} view="timeline" />
+  ) : (
+    <Clock className="size-5 text-[#374151] dark:text-foreground/70" aria-hidden="true" />
+  );
+});
 
 export interface EntryRowProps {
   entry: DisplayEntry;
@@ -239,16 +254,7 @@ function EntryBlock({
         />
       ) : null}
       <span className="mt-0.5 flex size-9 shrink-0 items-center justify-center rounded-lg bg-background/60">
-        {entry.entry.activity_icon ? (
-          <ActivityIcon
-            icon={entry.entry.activity_icon}
-            color={entry.entry.activity_icon_color}
-            size={28}
-            view="timeline"
-          />
-        ) : (
-          <Clock className="size-5 text-[#374151] dark:text-foreground/70" aria-hidden="true" />
-        )}
+        <BlockIcon icon={entry.entry.activity_icon} color={entry.entry.activity_icon_color} />
       </span>
       <div className="min-w-0 flex-1">
         <div className="flex items-center gap-2">
