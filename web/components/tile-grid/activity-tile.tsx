@@ -108,37 +108,41 @@ function GoalFillLayer({
 }) {
   const fill = goalFill(goal?.progress ?? null, running);
   return (
-    <span
-      aria-hidden="true"
-      data-slot="goal-fill"
-      // While running the fill moves a sliver each second; easing every tick would keep the
-      // tile in layout all the time for a change nobody can see.
-      className={cn(
-        'pointer-events-none absolute inset-x-0 bottom-0 overflow-hidden',
-        !running && 'transition-[height] duration-700 ease-out',
-      )}
-      style={{ height: `calc(${fill.percent}% + 4px)` }}
-    >
+    // The fill grows every tick; its own layout boundary keeps that from laying out the page
+    // (a grid or flex item never is one, whatever its containment).
+    <span aria-hidden="true" className="tile-layer">
       <span
-        className={running ? 'tile-wave' : 'absolute inset-0'}
-        style={{ background: fill.color, opacity: fill.opacity }}
-      />
-      {running &&
-        bubbles &&
-        BUBBLES.map((bubble) => (
-          <span
-            key={bubble.left}
-            className="tile-bubble"
-            style={{
-              left: bubble.left,
-              width: bubble.size,
-              animationDelay: stepped
-                ? `calc(${bubble.steppedDelay}s + var(--motion-phase, 0ms))`
-                : `${bubble.delay}s`,
-              animationDuration: `${stepped ? STEPPED_BUBBLE_SECONDS : bubble.duration}s`,
-            }}
-          />
-        ))}
+        aria-hidden="true"
+        data-slot="goal-fill"
+        // While running the fill moves a sliver each second; easing every tick would keep the
+        // tile in layout all the time for a change nobody can see.
+        className={cn(
+          'pointer-events-none absolute inset-x-0 bottom-0 overflow-hidden',
+          !running && 'transition-[height] duration-700 ease-out',
+        )}
+        style={{ height: `calc(${fill.percent}% + 4px)` }}
+      >
+        <span
+          className={running ? 'tile-wave' : 'absolute inset-0'}
+          style={{ background: fill.color, opacity: fill.opacity }}
+        />
+        {running &&
+          bubbles &&
+          BUBBLES.map((bubble) => (
+            <span
+              key={bubble.left}
+              className="tile-bubble"
+              style={{
+                left: bubble.left,
+                width: bubble.size,
+                animationDelay: stepped
+                  ? `calc(${bubble.steppedDelay}s + var(--motion-phase, 0ms))`
+                  : `${bubble.delay}s`,
+                animationDuration: `${stepped ? STEPPED_BUBBLE_SECONDS : bubble.duration}s`,
+              }}
+            />
+          ))}
+      </span>
     </span>
   );
 }
@@ -271,14 +275,17 @@ export const ActivityTile = memo(function ActivityTile({
       <span
         data-slot="tile-time"
         className={cn(
-          'relative flex items-center justify-center font-bold tabular-nums',
+          'relative block font-bold tabular-nums',
           goal
             ? [TIME_COLORS[goal.progress.status], 'dark:[text-shadow:0_1px_3px_rgb(0_0_0/0.45)]']
             : 'text-foreground',
         )}
         style={{ height: m.rowHeight, fontSize: m.timeText }}
       >
-        {showTime ? formatClock(seconds) : null}
+        {/* The digits change every tick; a layout boundary of their own keeps it local. */}
+        <span className="tile-layer flex items-center justify-center">
+          {showTime ? formatClock(seconds) : null}
+        </span>
       </span>
 
       {running && (
