@@ -124,6 +124,17 @@ async function dragHandle(handle: ReturnType<Page['locator']>, dy: number) {
   await page.mouse.up();
 }
 
+/**
+ * After a drop the page asks the service for the tracking state again; the test waits for that
+ * answer, so the session is not cleared under a request still on its way.
+ */
+function trackingRefreshed(target: Page = page) {
+  return target.waitForResponse(
+    (response) =>
+      response.url().includes('time-tracking/current/') && response.request().method() === 'GET',
+  );
+}
+
 function seconds(text: string | null): number {
   if (!text || text.trim() === '—') return 0;
   let total = 0;
@@ -313,8 +324,10 @@ describe('the day timeline', () => {
     expect((await entriesOf(day))[0]?.end_time).toMatch(/T09:00:00/);
 
     // The next drag works as ever.
+    const refreshed = trackingRefreshed();
     await dragHandle(handle, -60);
     await expect.poll(async () => (await entriesOf(day))[0]?.end_time).toMatch(/T09:30:00/);
+    await refreshed;
   });
 
   describe('by touch', () => {
@@ -388,10 +401,12 @@ describe('the day timeline', () => {
       }
       // Had the browser scrolled with these moves, it would have cancelled the pointer and the
       // drag would have sent nothing: the new end is the proof that the drag kept the touch.
+      const refreshed = trackingRefreshed();
       await touch.send('touchEnd', x, y - 60);
       await expect
         .poll(async () => (await entriesOf(day)).find((e) => e.id === older.id)?.end_time)
         .toMatch(/T07:30:00/);
+      await refreshed;
       await touch.detach();
     });
   });
