@@ -126,7 +126,14 @@ const median = (values) =>
 // frame that shows them has been drawn: a task posted from that frame's animation callback runs
 // only after the frame's style, layout and paint, which the callback itself precedes.
 const WATCH = () => {
+  const afterFrame = (then) =>
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => then(performance.now());
+      channel.port2.postMessage(null);
+    });
   window.__drawn = {};
+  window.__whole = {};
   window.__watch = (label) => {
     const key = label ?? "*";
     window.__drawn[key] = null;
@@ -140,13 +147,32 @@ const WATCH = () => {
       if (document.querySelectorAll('[data-testid="stats-row"]').length === 0)
         return false;
       const at = performance.now();
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () =>
-          (window.__drawn[key] = { at, frame: performance.now() });
-        channel.port2.postMessage(null);
+      afterFrame((frame) => {
+        window.__drawn[key] = { at, frame };
       });
+      watchWhole(key);
       return true;
+    };
+    // Rows below the fold may follow the first frame: when every row the card counts is drawn.
+    const watchWhole = (key) => {
+      const whole = () => {
+        const count = Number.parseInt(
+          document.querySelector('[data-testid="stats-count"]')?.textContent ??
+            "",
+          10,
+        );
+        return (
+          document.querySelectorAll('[data-testid="stats-row"]').length >= count
+        );
+      };
+      const done = () => afterFrame((frame) => (window.__whole[key] = frame));
+      if (whole()) return done();
+      const observer = new MutationObserver(() => {
+        if (!whole()) return;
+        observer.disconnect();
+        done();
+      });
+      observer.observe(document, { childList: true, subtree: true });
     };
     if (check()) return;
     const observer = new MutationObserver(() => {
@@ -181,26 +207,32 @@ async function openPage(browser, origin, session, path) {
 }
 
 async function drawnAfterAnswer(page, periodType) {
-  await page.waitForFunction(() => window.__drawn?.["*"], null, {
-    timeout: 60_000,
-  });
+  await page.waitForFunction(
+    () => window.__drawn?.["*"] && window.__whole?.["*"],
+    null,
+    { timeout: 60_000 },
+  );
   return page.evaluate((periodType) => {
     const answer = performance
       .getEntriesByType("resource")
       .filter((entry) => entry.name.includes(`period_type=${periodType}`))
       .at(-1);
-    return window.__drawn["*"].frame - answer.responseEnd;
+    return {
+      drawn: window.__drawn["*"].frame - answer.responseEnd,
+      whole: window.__whole["*"] - answer.responseEnd,
+    };
   }, periodType);
 }
 
 /** A year by activity, and a day by activity as the reference: answer to drawn frame. */
 async function drawing(browser, origin, session) {
-  const yearTimes = [];
-  const dayTimes = [];
+  const year = [];
+  const yearWhole = [];
+  const day = [];
   for (let i = 0; i < RUNS; i += 1) {
-    for (const [period, times] of [
-      ["year", yearTimes],
-      ["day", dayTimes],
+    for (const [period, times, whole] of [
+      ["year", year, yearWhole],
+      ["day", day, null],
     ]) {
       const { context, page } = await openPage(
         browser,
@@ -208,11 +240,13 @@ async function drawing(browser, origin, session) {
         session,
         `/statistics?period=${period}`,
       );
-      times.push(await drawnAfterAnswer(page, period));
+      const measured = await drawnAfterAnswer(page, period);
+      times.push(measured.drawn);
+      whole?.push(measured.whole);
       await context.close();
     }
   }
-  return { year: median(yearTimes), day: median(dayTimes) };
+  return { year: median(year), yearWhole: median(yearWhole), day: median(day) };
 }
 
 /**
@@ -348,7 +382,8 @@ try {
   const ratio = (a, b) => (b > 0 ? `${(a / b).toFixed(2)}×` : "n/a");
   console.log(
     `statistics: a year by activity drawn ${ms(drawn.year)} after its answer ` +
-      `(${ratio(drawn.year, drawn.day)} a day by activity, ${ms(drawn.day)}; target 100 ms)`,
+      `(${ratio(drawn.year, drawn.day)} a day by activity, ${ms(drawn.day)}; target 100 ms); ` +
+      `every row below the fold drawn ${ms(drawn.yearWhole)} after its answer`,
   );
   console.log(
     `statistics: switch to a cached month ${ms(switched.cached)} ` +

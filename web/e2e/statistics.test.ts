@@ -187,7 +187,7 @@ describe('statistics against the service', () => {
     await pie.waitFor();
     const box = await page
       .getByTestId('stats-distribution')
-      .locator('.recharts-responsive-container')
+      .locator('[data-slot="pie"]')
       .boundingBox();
     if (!box) throw new Error('the pie is not on screen');
     const cdp = await page.context().newCDPSession(page);

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import type { StatisticsItem } from '@/core/records';
 
-import { pieSlices, sliceAtPoint } from './distribution-card';
+import { pieSlices, sliceAngles, sliceAtPoint } from './distribution-card';
 
 /** A point `distance` from the centre at `degrees` counter-clockwise from three o'clock. */
 function at(degrees: number, distance = 50): [number, number] {
@@ -65,5 +65,31 @@ describe('pieSlices', () => {
       { id: 'pie-0', colors: ['#ff0000', '#00ff00'] },
       { id: 'pie-1', colors: ['#00ff00', '#ff0000'] },
     ]);
+  });
+});
+
+describe('sliceAngles', () => {
+  it.each([
+    {
+      name: 'shares of the circle, counter-clockwise from three o’clock',
+      values: [1, 2, 1],
+      angles: [
+        { start: 0, end: 90 },
+        { start: 90, end: 270 },
+        { start: 270, end: 360 },
+      ],
+    },
+    { name: 'one item, the whole circle', values: [5], angles: [{ start: 0, end: 360 }] },
+    {
+      name: 'nothing tracked, no angle',
+      values: [0, 0],
+      angles: [
+        { start: 0, end: 0 },
+        { start: 0, end: 0 },
+      ],
+    },
+    { name: 'no items', values: [], angles: [] },
+  ])('$name', ({ values, angles }) => {
+    expect(sliceAngles(values)).toEqual(angles);
   });
 });

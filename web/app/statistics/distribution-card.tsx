@@ -1,5 +1,5 @@
 import { memo, useCallback, useId, useMemo, useState, type PointerEvent } from 'react';
-import { Pie, PieChart, ResponsiveContainer, Sector, type PieSectorShapeProps } from 'recharts';
+import { Sector } from 'recharts';
 
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '@/components/ui/card';
 import type { StatisticsItem, StatisticsResult } from '@/core/records';
@@ -13,6 +13,9 @@ import {
 } from './statistics-model';
 
 const CHART_HEIGHT = 320;
+// Wide enough for the pie and an active label on either side. A fixed size draws the pie in the
+// same pass as the card; a measured one would wait for the card's layout and draw it again.
+const CHART_WIDTH = 480;
 const OUTER_RADIUS = 90;
 const ACTIVE_GROWTH = 10;
 const LABEL_DISTANCE = 25;
@@ -109,9 +112,77 @@ function ActiveLabel({
   );
 }
 
+/** Each slice's angles, counter-clockwise from three o'clock, from its share of the total. */
+export function sliceAngles(values: readonly number[]): { start: number; end: number }[] {
+  const total = values.reduce((sum, value) => sum + value, 0);
+  let running = 0;
+  return values.map((value) => {
+    const start = running;
+    running += total > 0 ? (value / total) * 360 : 0;
+    return { start, end: running };
+  });
+}
+
+interface PieSliceProps {
+  index: number;
+  item: StatisticsItem;
+  startAngle: number;
+  endAngle: number;
+  fill: string;
+  active: boolean;
+  onEnter: (index: number) => void;
+  onLeave: () => void;
+}
+
+// A slice redraws only when its own angles, fill or active state change, so hovering redraws two
+// slices rather than every one of a year's.
+const PieSlice = memo(function PieSlice({
+  index,
+  item,
+  startAngle,
+  endAngle,
+  fill,
+  active,
+  onEnter,
+  onLeave,
+}: PieSliceProps) {
+  return (
+    <g
+      data-slice={item.name}
+      data-active={active ? 'true' : undefined}
+      onMouseEnter={() => onEnter(index)}
+      onMouseLeave={onLeave}
+    >
+      <Sector
+        cx={CHART_WIDTH / 2}
+        cy={CHART_HEIGHT / 2}
+        innerRadius={0}
+        outerRadius={active ? OUTER_RADIUS + ACTIVE_GROWTH : OUTER_RADIUS}
+        startAngle={startAngle}
+        endAngle={endAngle}
+        fill={fill}
+        stroke="#ffffff"
+        strokeWidth={active ? 3 : 2}
+      />
+      {active ? (
+        <ActiveLabel
+          cx={CHART_WIDTH / 2}
+          cy={CHART_HEIGHT / 2}
+          midAngle={(startAngle + endAngle) / 2}
+          outerRadius={OUTER_RADIUS + ACTIVE_GROWTH}
+          item={item}
+        />
+      ) : null}
+    </g>
+  );
+});
+
 /**
  * The pie and its active slice. Kept apart from the card so that a redraw of the card (a new
  * "now" for the share, a loading flag) leaves the slices alone; they change only with the answer.
+ * The kit's sector shape draws each slice in a plain SVG: the full chart component runs every
+ * slice through its store and selectors several times per answer, which for a year of a couple
+ * of hundred activities cost far more than drawing them.
  */
 const DistributionPie = memo(function DistributionPie({
   items,
@@ -126,41 +197,18 @@ const DistributionPie = memo(function DistributionPie({
     () => pieSlices(items, gradientBase),
     [items, gradientBase],
   );
+  const angles = useMemo(() => sliceAngles(slices.map((slice) => slice.value)), [slices]);
   const activeIndex = active !== null && active < slices.length ? active : null;
 
-  const shape = useCallback(
-    (props: PieSectorShapeProps) => {
-      const { index, cx, cy, innerRadius, outerRadius, startAngle, endAngle, midAngle, fill } =
-        props;
-      const isActive = index === activeIndex;
-      const slice = slices[index];
-      return (
-        <g data-slice={slice?.item.name} data-active={isActive ? 'true' : undefined}>
-          <Sector
-            cx={cx}
-            cy={cy}
-            innerRadius={innerRadius}
-            outerRadius={isActive ? outerRadius + ACTIVE_GROWTH : outerRadius}
-            startAngle={startAngle}
-            endAngle={endAngle}
-            fill={fill}
-            stroke="#ffffff"
-            strokeWidth={isActive ? 3 : 2}
-          />
-          {isActive && slice ? (
-            <ActiveLabel
-              cx={cx}
-              cy={cy}
-              midAngle={midAngle ?? 0}
-              outerRadius={outerRadius + ACTIVE_GROWTH}
-              item={slice.item}
-            />
-          ) : null}
-        </g>
-      );
+  const onEnter = useCallback(
+    (index: number) => {
+      if (!touching) setActive(index);
     },
-    [activeIndex, slices],
+    [touching],
   );
+  const onLeave = useCallback(() => {
+    if (!touching) setActive(null);
+  }, [touching]);
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (event.pointerType !== 'touch') return;
@@ -176,39 +224,46 @@ const DistributionPie = memo(function DistributionPie({
 
   return (
     <div
+      data-slot="pie"
+      // Centred in the card whatever its width; a long label may reach into the card's margin.
+      className="flex justify-center"
       style={{ height: CHART_HEIGHT }}
       onPointerDown={onPointerDown}
       onPointerMove={(event) => {
         if (event.pointerType !== 'touch' && touching) setTouching(false);
       }}
     >
-      <ResponsiveContainer width="100%" height="100%">
-        <PieChart>
-          <defs>
-            {gradients.map((gradient) => (
-              <linearGradient key={gradient.id} id={gradient.id} x1="0" y1="0" x2="1" y2="1">
-                {gradientStops(gradient.colors).map((stop) => (
-                  <stop key={stop.offset} offset={stop.offset} stopColor={stop.color} />
-                ))}
-              </linearGradient>
-            ))}
-          </defs>
-          <Pie
-            data={slices}
-            dataKey="value"
-            nameKey="item.name"
-            outerRadius={OUTER_RADIUS}
-            isAnimationActive={false}
-            shape={shape}
-            onMouseEnter={(_data, index) => {
-              if (!touching) setActive(index);
-            }}
-            onMouseLeave={() => {
-              if (!touching) setActive(null);
-            }}
+      <svg
+        width={CHART_WIDTH}
+        height={CHART_HEIGHT}
+        viewBox={`0 0 ${CHART_WIDTH} ${CHART_HEIGHT}`}
+        className="shrink-0 overflow-visible"
+        role="img"
+        aria-label="Time distribution"
+      >
+        <defs>
+          {gradients.map((gradient) => (
+            <linearGradient key={gradient.id} id={gradient.id} x1="0" y1="0" x2="1" y2="1">
+              {gradientStops(gradient.colors).map((stop) => (
+                <stop key={stop.offset} offset={stop.offset} stopColor={stop.color} />
+              ))}
+            </linearGradient>
+          ))}
+        </defs>
+        {slices.map((slice, index) => (
+          <PieSlice
+            key={slice.item.id}
+            index={index}
+            item={slice.item}
+            startAngle={angles[index]?.start ?? 0}
+            endAngle={angles[index]?.end ?? 0}
+            fill={slice.fill}
+            active={index === activeIndex}
+            onEnter={onEnter}
+            onLeave={onLeave}
           />
-        </PieChart>
-      </ResponsiveContainer>
+        ))}
+      </svg>
     </div>
   );
 });

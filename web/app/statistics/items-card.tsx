@@ -1,5 +1,5 @@
 import { ChevronDown, ChevronRight, List, ListTree } from 'lucide-react';
-import { memo, useCallback, useMemo, useState, type KeyboardEvent } from 'react';
+import { memo, useCallback, useDeferredValue, useMemo, useState, type KeyboardEvent } from 'react';
 
 import { ActivityIcon } from '@/components/activity-icon';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '@/components/ui/card';
@@ -49,6 +49,32 @@ export interface ItemsCardProps {
 // A year lists a couple of hundred rows, most of them below the fold: the browser skips their
 // style, layout and paint until they scroll near, keeping the last height it measured meanwhile.
 const offscreenRowClasses = '[content-visibility:auto] [contain-intrinsic-size:auto_3rem]';
+
+/** Rows drawn with an answer at once: more than a tall window shows. */
+export const FIRST_ROWS = 40;
+const ROW_HEIGHT_REM = 3;
+const NO_ROWS: readonly never[] = [];
+
+/**
+ * The rows to draw now. A list for another period or grouping (`list` names it) draws its first
+ * rows at once and the rest in a background render right after, so a year's couple of hundred
+ * rows do not hold back the frame that shows the top of the list; a filler of their height keeps
+ * the page from jumping meanwhile. A refreshed or collapsed list of the same period is drawn
+ * whole, since someone may be looking at its lower rows.
+ */
+export function useProgressiveRows<T>(
+  rows: readonly T[],
+  list: string,
+): { shown: readonly T[]; pending: number } {
+  const settled = useDeferredValue(list, '');
+  const shown = settled === list ? rows : rows.slice(0, FIRST_ROWS);
+  return { shown, pending: rows.length - shown.length };
+}
+
+function PendingRows({ count }: { count: number }) {
+  if (count <= 0) return null;
+  return <li aria-hidden="true" style={{ height: `${count * ROW_HEIGHT_REM}rem` }} />;
+}
 
 const rowClasses =
   'group relative flex w-full min-w-0 cursor-pointer flex-col gap-1.5 rounded-xl px-2 py-2 text-left transition-colors outline-none hover:bg-muted/60 focus-visible:ring-[3px] focus-visible:ring-ring/45';
@@ -253,6 +279,9 @@ export function ItemsCard({
     [tree, result, activities, areas, collapsed],
   );
   const count = tree ? treeRows.length : result.items.length;
+  const list = `${groupBy} ${viewMode} ${result.period.start} ${result.period.end}`;
+  const flatRows = useProgressiveRows(tree ? NO_ROWS : result.items, list);
+  const nestedRows = useProgressiveRows(treeRows, list);
 
   const toggle = useCallback(
     (id: number) =>
@@ -277,15 +306,17 @@ export function ItemsCard({
       <CardContent>
         {tree ? (
           <ul className="flex flex-col gap-0.5" data-slot="stats-tree">
-            {treeRows.map((row) => (
+            {nestedRows.shown.map((row) => (
               <TreeItem key={row.id} row={row} onToggle={toggle} onOpen={onOpenHistory} />
             ))}
+            <PendingRows count={nestedRows.pending} />
           </ul>
         ) : (
           <ul className="flex flex-col gap-0.5">
-            {result.items.map((item) => (
+            {flatRows.shown.map((item) => (
               <FlatRow key={item.id} item={item} groupBy={groupBy} onOpen={onOpenHistory} />
             ))}
+            <PendingRows count={flatRows.pending} />
           </ul>
         )}
       </CardContent>

@@ -162,6 +162,35 @@ describe('the statistics screen', { timeout: 30_000 }, () => {
     expect(screen.getByTestId('stats-count')).toHaveTextContent('1 item');
   });
 
+  it('draws a slice per item and labels the one under the pointer', async () => {
+    await open(
+      '/statistics',
+      service(() =>
+        jsonResponse(
+          200,
+          stats('Today', [
+            [2, 'Coding', 90],
+            [3, 'Mail', 30],
+            [4, 'Idle', 0],
+          ]),
+        ),
+      ),
+    );
+    const pie = await screen.findByRole('img', { name: 'Time distribution' }, SLOW);
+    const slices = () => [...pie.querySelectorAll('[data-slice]')];
+    // Items without time take no slice.
+    expect(slices().map((slice) => slice.getAttribute('data-slice'))).toEqual(['Coding', 'Mail']);
+    const user = userEvent.setup();
+    const mail = pie.querySelector('[data-slice="Mail"]') as Element;
+    await user.hover(mail);
+    expect(mail).toHaveAttribute('data-active', 'true');
+    expect(mail).toHaveTextContent('Mail30m (25.0%)');
+    expect(pie.querySelectorAll('[data-active]')).toHaveLength(1);
+    await user.unhover(mail);
+    expect(pie.querySelectorAll('[data-active]')).toHaveLength(0);
+    expect(pie).not.toHaveTextContent('Mail');
+  });
+
   it('without areas has no switch and asks by activity whatever the address says', async () => {
     // The stored session and the service agree: this account does not use areas.
     const user = { ...SAMPLE_USER, use_areas: false };

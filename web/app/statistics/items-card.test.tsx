@@ -1,0 +1,48 @@
+import { renderHook } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+
+import { FIRST_ROWS, useProgressiveRows } from './items-card';
+
+const rowsOf = (count: number, from = 0) =>
+  Array.from({ length: count }, (_, index) => from + index);
+
+/** Every render's rows, as [first row, rows shown, rows pending]. */
+function renders(initial: { rows: number[]; list: string }) {
+  const seen: [number | undefined, number, number][] = [];
+  const view = renderHook(
+    ({ rows, list }) => {
+      const result = useProgressiveRows(rows, list);
+      seen.push([result.shown[0], result.shown.length, result.pending]);
+      return result;
+    },
+    { initialProps: initial },
+  );
+  return { seen, view };
+}
+
+describe('useProgressiveRows', () => {
+  it('draws a new list’s first rows at once and the rest right after', () => {
+    const { seen } = renders({ rows: rowsOf(FIRST_ROWS + 20), list: 'year 2026' });
+    expect(seen[0]).toEqual([0, FIRST_ROWS, 20]);
+    expect(seen.at(-1)).toEqual([0, FIRST_ROWS + 20, 0]);
+  });
+
+  it('draws a short list whole', () => {
+    const { seen } = renders({ rows: rowsOf(3), list: 'day' });
+    expect(seen.every(([, shown, pending]) => shown === 3 && pending === 0)).toBe(true);
+  });
+
+  it('draws another period’s rows, never the last period’s, and a refresh of the same one whole', () => {
+    const { seen, view } = renders({ rows: rowsOf(FIRST_ROWS + 20), list: 'year 2026' });
+    seen.length = 0;
+    // Another period: its own first rows, then all of them.
+    view.rerender({ rows: rowsOf(FIRST_ROWS + 30, 1000), list: 'year 2025' });
+    expect(seen[0]).toEqual([1000, FIRST_ROWS, 30]);
+    expect(seen.at(-1)).toEqual([1000, FIRST_ROWS + 30, 0]);
+    seen.length = 0;
+    // The same period refreshed: every render holds every row.
+    view.rerender({ rows: rowsOf(FIRST_ROWS + 31, 2000), list: 'year 2025' });
+    expect(seen.length).toBeGreaterThan(0);
+    expect(seen.every((entry) => entry[1] === FIRST_ROWS + 31 && entry[2] === 0)).toBe(true);
+  });
+});
