@@ -45,8 +45,10 @@ describe('sidebar', () => {
     ['/profile', 'Profile'],
   ])('on %s lights "%s" alone', async (path, label) => {
     const { router } = renderApp(path);
-    await waitFor(() => expect(router.state.location.pathname).toBe(path));
-    const nav = within(await screen.findByRole('navigation', { name: 'Main' }));
+    // A screen's code loads on first visit; a busy machine can take longer than the default wait.
+    const loaded = { timeout: 5_000 };
+    await waitFor(() => expect(router.state.location.pathname).toBe(path), loaded);
+    const nav = within(await screen.findByRole('navigation', { name: 'Main' }, loaded));
     const current = nav.getAllByRole('link').filter((link) => link.getAttribute('aria-current'));
     expect(current.map((link) => link.getAttribute('aria-label'))).toEqual([label]);
   });
