@@ -225,7 +225,8 @@ const DistributionPie = memo(function DistributionPie({
   return (
     <div
       data-slot="pie"
-      // Centred in the card whatever its width; a long label may reach into the card's margin.
+      // Centred in the card; a card narrower than the chart scales it down rather than letting
+      // it spill over the page. A long label may reach into the card's margin.
       className="flex justify-center"
       style={{ height: CHART_HEIGHT }}
       onPointerDown={onPointerDown}
@@ -237,7 +238,7 @@ const DistributionPie = memo(function DistributionPie({
         width={CHART_WIDTH}
         height={CHART_HEIGHT}
         viewBox={`0 0 ${CHART_WIDTH} ${CHART_HEIGHT}`}
-        className="shrink-0 overflow-visible"
+        className="max-w-full overflow-visible"
         role="img"
         aria-label="Time distribution"
       >
