@@ -105,9 +105,8 @@ void Bridge::handle(const platform::BridgeMessage& message, platform::BridgeRepl
     return;
   }
   if (std::string_view window = commands_.window_of(cmd);
-      !window.empty() &&
-      (window != message.window_label ||
-       !capability_allows(capability_, message.window_label, cmd))) {
+      !window.empty() && (window != message.window_label ||
+                          !capability_allows(capability_, message.window_label, cmd))) {
     reply(encode_reply(
         fail("\"" + cmd + "\" is not allowed in the window \"" + message.window_label + "\"")));
     return;

@@ -7,8 +7,8 @@
 
 #include <array>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/bridge.hpp"

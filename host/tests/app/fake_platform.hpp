@@ -200,7 +200,7 @@ class FakePlatform : public platform::Platform {
                                                       std::unique_ptr<platform::Menu> menu,
                                                       platform::MenuHandler handler) override;
   std::unique_ptr<platform::Timer> start_timer(std::chrono::milliseconds period,
-                                              std::function<void()> tick) override;
+                                               std::function<void()> tick) override;
   std::unique_ptr<platform::IdleSource> create_idle_source() override {
     return std::move(idle_source);
   }
