@@ -59,15 +59,28 @@ def cpu_ticks(pids):
     return ticks
 
 
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
+    except (FileNotFoundError, ProcessLookupError):
+        return str(pid)
+
+
 def core_share(root_pid, seconds):
-    """Percent of one core the process tree used over the next `seconds`."""
+    """Percent of one core the process tree used over the next `seconds`, and each process's
+    part of it by name, so a missed budget says where the time went."""
     before = cpu_ticks(descendants(root_pid))
     started = time.monotonic()
     time.sleep(seconds)
     after = cpu_ticks(descendants(root_pid))
     elapsed = time.monotonic() - started
-    used = sum(after[pid] - before.get(pid, 0) for pid in after)
-    return 100.0 * used / TICKS / elapsed
+    parts = {}
+    for pid in after:
+        share = 100.0 * (after[pid] - before.get(pid, 0)) / TICKS / elapsed
+        name = process_name(pid)
+        parts[name] = parts.get(name, 0.0) + share
+    return sum(parts.values()), parts
 
 
 def pss_mb(root_pid):
@@ -200,8 +213,10 @@ def main(argv):
         load = os.getloadavg()[0]
         print(f"app on /track, timer running, {ACTIVITIES + 2} activities, "
               f"{SECONDS:g} s per state (load average {load:.2f}):")
-        for state, share in results.items():
-            print(f"  {state}: {verdict(share, BUDGETS[state], '% of one core')}")
+        for state, (share, parts) in results.items():
+            split = ", ".join(f"{name} {part:.2f}" for name, part in
+                              sorted(parts.items(), key=lambda item: -item[1]))
+            print(f"  {state}: {verdict(share, BUDGETS[state], '% of one core')} ({split})")
         print(f"  memory on /track: PSS {memory:.1f} MB ({' '.join(names)}); bare WebKitGTK "
               f"window {bare_mb:.1f} MB; above it "
               f"{verdict(memory - bare_mb, MEMORY_ABOVE_BARE_MB, 'MB')}")
