@@ -108,19 +108,24 @@ const timeline = (target: Page = page) => target.locator('[data-slot="day-timeli
 const block = (id: number, target: Page = page) =>
   timeline(target).locator(`[data-entry-id="${id}"]`);
 
-/** Drags a handle by `dy` pixels with the mouse, in small steps as a hand would. */
-async function dragHandle(handle: ReturnType<Page['locator']>, dy: number) {
-  await handle.scrollIntoViewIfNeeded();
+/** Presses a handle and moves it by `dy` pixels in `steps` small steps, as a hand would. */
+async function pressAndMove(handle: ReturnType<Page['locator']>, dy: number, steps: number) {
   const box = await handle.boundingBox();
   if (!box) throw new Error('the handle is not on screen');
   const x = box.x + box.width / 2;
   const y = box.y + box.height / 2;
   await page.mouse.move(x, y);
   await page.mouse.down();
-  for (let step = 1; step <= 6; step += 1) {
-    await page.mouse.move(x, y + (dy * step) / 6);
+  for (let step = 1; step <= steps; step += 1) {
+    await page.mouse.move(x, y + (dy * step) / steps);
     await page.waitForTimeout(30);
   }
+}
+
+/** Drags a handle by `dy` pixels with the mouse and lets go. */
+async function dragHandle(handle: ReturnType<Page['locator']>, dy: number) {
+  await handle.scrollIntoViewIfNeeded();
+  await pressAndMove(handle, dy, 6);
   await page.mouse.up();
 }
 
@@ -300,16 +305,7 @@ describe('the day timeline', () => {
       ],
     ];
     for (const [how, lose] of lost) {
-      const box = await handle.boundingBox();
-      if (!box) throw new Error('the handle is not on screen');
-      const x = box.x + box.width / 2;
-      const y = box.y + box.height / 2;
-      await page.mouse.move(x, y);
-      await page.mouse.down();
-      for (let step = 1; step <= 4; step += 1) {
-        await page.mouse.move(x, y - step * 10);
-        await page.waitForTimeout(30);
-      }
+      await pressAndMove(handle, -40, 4);
       await expect.poll(() => handle.getAttribute('data-look'), { message: how }).toBe('dragging');
       await lose();
       await expect.poll(() => handle.getAttribute('data-look'), { message: how }).toBe('idle');
