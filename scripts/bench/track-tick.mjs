@@ -2,8 +2,9 @@
 /**
  * The track screen's one-second tick with 150 activities and one running timer: a production
  * export served by a real velmora-server, Chromium's performance trace over about ten seconds
- * (scripting + layout + paint per tick), and the components React re-renders per tick, counted
- * from its commit hook. Also prints the compressed first-load size of the track route's scripts.
+ * (scripting + layout + paint + garbage collection, in the main thread's CPU time), and the
+ * components React re-renders per tick, counted from its commit hook after the trace. Also prints
+ * the compressed first-load size of the track route's scripts.
  * Each figure with a budget is printed as a ratio to it, with "MISSED" where it is over.
  */
 import { spawn } from "node:child_process";
@@ -25,6 +26,8 @@ const { chromium } = require("playwright-core");
 
 const ACTIVITIES = 150;
 const TRACE_MS = 10_000;
+// Components per commit are counted over these few seconds after the trace.
+const COUNT_MS = 4_000;
 const VIEWS = ["tiles", "alphabetical", "tree", "areas"];
 // Budgets: main-thread time per second of a running timer, and the route's first load.
 const TICK_BUDGET_STILL_MS = 4;
@@ -185,10 +188,44 @@ async function routeScriptSizes(siteDir) {
 // Counts, per React commit, the function and class components that rendered in it. A fiber
 // that was not touched keeps its object; one that was cloned without rendering keeps its props
 // and state; everything else rendered.
+// NOTE: the count walks every fiber of the page on each commit, which costs about as much as the
+// tick itself, so it is switched on only outside the traced window (`window.__countCommits()`
+// starts it from the tree as it stands).
 const COMMIT_COUNTER = () => {
   const COMPONENT_TAGS = new Set([0, 1, 11, 14, 15]);
   window.__commits = [];
   let seen = new WeakSet();
+  let counting = false;
+  let lastRoot = null;
+  const walk = (root, record) => {
+    const next = new WeakSet();
+    const names = [];
+    const stack = [root.current];
+    while (stack.length > 0) {
+      const fiber = stack.pop();
+      next.add(fiber);
+      if (record && COMPONENT_TAGS.has(fiber.tag) && !seen.has(fiber)) {
+        const previous = fiber.alternate;
+        if (
+          !previous ||
+          previous.memoizedProps !== fiber.memoizedProps ||
+          previous.memoizedState !== fiber.memoizedState
+        ) {
+          const type = fiber.type?.type ?? fiber.type?.render ?? fiber.type;
+          names.push(type?.displayName ?? type?.name ?? "anonymous");
+        }
+      }
+      if (fiber.sibling) stack.push(fiber.sibling);
+      if (fiber.child) stack.push(fiber.child);
+    }
+    seen = next;
+    return names;
+  };
+  window.__countCommits = () => {
+    if (lastRoot) walk(lastRoot, false);
+    window.__commits = [];
+    counting = true;
+  };
   window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
     supportsFiber: true,
     renderers: new Map(),
@@ -201,28 +238,9 @@ const COMMIT_COUNTER = () => {
     onCommitFiberUnmount() {},
     onPostCommitFiberRoot() {},
     onCommitFiberRoot(_id, root) {
-      const next = new WeakSet();
-      const names = [];
-      const stack = [root.current];
-      while (stack.length > 0) {
-        const fiber = stack.pop();
-        next.add(fiber);
-        if (COMPONENT_TAGS.has(fiber.tag) && !seen.has(fiber)) {
-          const previous = fiber.alternate;
-          if (
-            !previous ||
-            previous.memoizedProps !== fiber.memoizedProps ||
-            previous.memoizedState !== fiber.memoizedState
-          ) {
-            const type = fiber.type?.type ?? fiber.type?.render ?? fiber.type;
-            names.push(type?.displayName ?? type?.name ?? "anonymous");
-          }
-        }
-        if (fiber.sibling) stack.push(fiber.sibling);
-        if (fiber.child) stack.push(fiber.child);
-      }
-      seen = next;
-      window.__commits.push({ at: performance.now(), names });
+      lastRoot = root;
+      if (!counting) return;
+      window.__commits.push({ at: performance.now(), names: walk(root, true) });
     },
   };
 };
@@ -251,15 +269,22 @@ const PAINT = new Set([
   "Layerize",
   "Commit",
 ]);
+// The garbage the ticks leave is collected on the main thread too.
+const GC = new Set(["MinorGC", "MajorGC"]);
+const KINDS = { scripting: SCRIPTING, layout: LAYOUT, paint: PAINT, gc: GC };
 
-/** Sums top-level renderer-main-thread durations by kind (nested events are not counted twice). */
+/**
+ * Sums top-level renderer-main-thread time by kind (nested events are not counted twice). The
+ * time is the thread's own CPU time where the trace has it: the wall time of a task also holds
+ * the moments the thread waited for a core, which on a shared machine is other programs' work.
+ */
 function traceTotals(trace) {
   const events = trace.traceEvents ?? trace;
   const main = events.find(
     (event) =>
       event.name === "thread_name" && event.args?.name === "CrRendererMain",
   );
-  const totals = { scripting: 0, layout: 0, paint: 0 };
+  const totals = { scripting: 0, layout: 0, paint: 0, gc: 0 };
   const spans = events
     .filter(
       (event) =>
@@ -267,17 +292,11 @@ function traceTotals(trace) {
         (!main || (event.pid === main.pid && event.tid === main.tid)),
     )
     .sort((a, b) => a.ts - b.ts);
-  const open = { scripting: 0, layout: 0, paint: 0 };
+  const open = { scripting: 0, layout: 0, paint: 0, gc: 0 };
   for (const event of spans) {
-    const kind = SCRIPTING.has(event.name)
-      ? "scripting"
-      : LAYOUT.has(event.name)
-        ? "layout"
-        : PAINT.has(event.name)
-          ? "paint"
-          : null;
+    const kind = Object.keys(KINDS).find((name) => KINDS[name].has(event.name));
     if (!kind || event.ts < open[kind]) continue;
-    totals[kind] += (event.dur ?? 0) / 1000;
+    totals[kind] += (event.tdur ?? event.dur ?? 0) / 1000;
     open[kind] = event.ts + (event.dur ?? 0);
   }
   return totals;
@@ -312,19 +331,21 @@ async function measureView(browser, origin, session, view, still) {
     });
   }
   await page.waitForTimeout(2_500);
-  await page.evaluate(() => (window.__commits = []));
   await browser.startTracing(page, {
     categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"],
   });
   await page.waitForTimeout(TRACE_MS);
   const buffer = await browser.stopTracing();
+  await page.evaluate(() => window.__countCommits());
+  await page.waitForTimeout(COUNT_MS);
   const commits = await page.evaluate(() => window.__commits);
   await context.close();
 
   const totals = traceTotals(JSON.parse(buffer.toString("utf8")));
   const ticks = Math.max(1, commits.length);
   const perTick =
-    (totals.scripting + totals.layout + totals.paint) / (TRACE_MS / 1000);
+    (totals.scripting + totals.layout + totals.paint + totals.gc) /
+    (TRACE_MS / 1000);
   const rendered = commits.map((commit) => commit.names.length);
   const names = [...new Set(commits.flatMap((commit) => commit.names))];
   return {
@@ -387,7 +408,8 @@ async function main() {
         `track tick (${r.view}, ${ACTIVITIES} activities, 1 running, ` +
           `${r.still ? "animations off" : "animations on"}): ` +
           `${r.perTick.toFixed(2)} ms main thread per second (scripting ${(r.totals.scripting / 10).toFixed(2)}, ` +
-          `layout ${(r.totals.layout / 10).toFixed(2)}, paint ${(r.totals.paint / 10).toFixed(2)}); ` +
+          `layout ${(r.totals.layout / 10).toFixed(2)}, paint ${(r.totals.paint / 10).toFixed(2)}, ` +
+          `gc ${(r.totals.gc / 10).toFixed(2)}); ` +
           `${r.ticks} commits, at most ${r.maxRendered} components re-rendered per commit`,
       );
       const budget = r.still ? TICK_BUDGET_STILL_MS : TICK_BUDGET_ANIMATED_MS;
