@@ -319,10 +319,13 @@ async function measureView(browser, origin, session, view, still) {
     { session, view },
   );
   await page.goto(`${origin}/track`);
-  await page
+  const running = page
     .locator('[data-slot="activities-view"] [data-running="true"]')
-    .first()
-    .waitFor({ timeout: 30_000 });
+    .first();
+  await running.waitFor({ timeout: 30_000 });
+  // The running item is the last of the 150, below the fold; a person watches it on screen, and
+  // an engine may skip drawing what is out of view, so it is measured in view.
+  await running.scrollIntoViewIfNeeded();
   // Without the decorative animations (ping, pulse, wave, bubbles) only the tick's own work
   // is left on the main thread.
   if (still) {
