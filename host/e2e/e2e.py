@@ -491,6 +491,16 @@ def scenario_first_page(desktop):
             .catch(e => done([0, String(e)]));
         """)
         check(status[0] == 200 and status[1] > 0, f"fallback document not served: {status}")
+        # The first document is handed to the webview from memory; a reload fetches it through
+        # the app scheme and must land on the same origin, with the bridge, as a new document.
+        driver.execute("window.__beforeReload = true; location.reload();")
+        wait_for("the reloaded document",
+                 lambda: driver.execute("return window.__beforeReload === undefined;"), 30)
+        page = wait_for_app_page(driver)
+        check(page["href"].startswith(APP_ORIGIN) and page["secure"] is True,
+              f"the reloaded page is not the app's: {page}")
+        check(driver.execute("return typeof window.__HOST_BRIDGE__;") == "object",
+              "the reloaded page has no bridge")
     finally:
         service.close()
 

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gtk/gtk_platform.hpp"
@@ -18,8 +19,11 @@ class GtkAppWindow final : public Window {
  public:
   // The webview joins web_context; the window reports its end to owner. With request.bridge,
   // documents whose address matches app_pattern (a user-script URL pattern) get the page bridge.
+  // `first_document`, when given, is the page at `request.url` already in hand: the window
+  // shows it without asking the app scheme for it.
   GtkAppWindow(GtkPlatform& owner, const WindowRequest& request, WebKitWebContext* web_context,
-               bool automation, const std::string& app_pattern);
+               bool automation, const std::string& app_pattern,
+               const std::optional<std::string>& first_document = std::nullopt);
   ~GtkAppWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -103,6 +107,8 @@ class GtkPlatform final : public Platform {
 
  private:
   static void on_app_request(WebKitURISchemeRequest* request, gpointer self);
+  // The app's own page at `url` (an address of the app origin), if it is one.
+  std::optional<std::string> app_document(std::string_view url) const;
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                     gpointer self);
   static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession* session,

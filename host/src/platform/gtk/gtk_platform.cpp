@@ -172,6 +172,21 @@ void GtkPlatform::on_app_request(WebKitURISchemeRequest* request, gpointer self_
   g_object_unref(task);
 }
 
+std::optional<std::string> GtkPlatform::app_document(std::string_view url) const {
+  if (!options_.assets) return std::nullopt;
+  std::string prefix = scheme_ + "://" + host_;
+  if (!url.starts_with(prefix) || (url.size() > prefix.size() && url[prefix.size()] != '/')) {
+    return std::nullopt;
+  }
+  GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return std::nullopt;
+  std::string path = g_uri_get_path(uri);
+  g_uri_unref(uri);
+  auto asset = options_.assets(path.empty() ? "/" : path);
+  if (!asset || !asset->mime_type.starts_with("text/html")) return std::nullopt;
+  return std::move(asset->body);
+}
+
 void GtkPlatform::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                         gpointer self_data) {
   auto* self = static_cast<GtkPlatform*>(self_data);
@@ -239,8 +254,10 @@ Result<Window*> GtkPlatform::create_window(const WindowRequest& request) {
   if (windows_.contains(label)) {
     return fail("a window labelled \"" + label + "\" already exists");
   }
+  // A new window would otherwise wait for its first page on a round trip through the network
+  // process, which is still starting when the main window opens; the page is in memory already.
   auto window = std::make_unique<GtkAppWindow>(*this, request, web_context_, options_.automation,
-                                               app_pattern_);
+                                               app_pattern_, app_document(request.url));
   Window* raw = window.get();
   windows_.emplace(std::move(label), std::move(window));
   return raw;

@@ -61,7 +61,8 @@ void finish_delivery(GObject* view, GAsyncResult* result, gpointer) {
 
 GtkAppWindow::GtkAppWindow(GtkPlatform& owner, const WindowRequest& request,
                            WebKitWebContext* web_context, bool automation,
-                           const std::string& app_pattern)
+                           const std::string& app_pattern,
+                           const std::optional<std::string>& first_document)
     : owner_(owner),
       label_(request.settings.label),
       watcher_(request.watcher),
@@ -115,7 +116,13 @@ GtkAppWindow::GtkAppWindow(GtkPlatform& owner, const WindowRequest& request,
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));
-  webkit_web_view_load_uri(web_view_, request.url.c_str());
+  if (first_document) {
+    // The address stays the document's own, so its origin, storage and later reloads (which go
+    // through the app scheme) are those of a page loaded from it.
+    webkit_web_view_load_html(web_view_, first_document->c_str(), request.url.c_str());
+  } else {
+    webkit_web_view_load_uri(web_view_, request.url.c_str());
+  }
   if (settings.visible) gtk_widget_show(window_);
 }
 
