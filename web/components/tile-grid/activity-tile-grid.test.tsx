@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import type * as ActivityIcons from '@/components/activity-icon';
 import type * as TimeTracking from '@/components/time-tracking';
 import type * as Track from '@/components/track';
 import type { ApiClient } from '@/core/api-client';
@@ -33,6 +34,20 @@ vi.mock('@/components/track', async (original) => {
     useTrackedSeconds: (options: Parameters<TrackModule['useTrackedSeconds']>[0]) => {
       tileRenders.push(options.serverSeconds);
       return track.useTrackedSeconds(options);
+    },
+  };
+});
+
+// Which tiles drew their icon, by activity id: a tick must leave the icon and name alone.
+const iconRenders = vi.hoisted(() => [] as string[]);
+
+vi.mock('@/components/activity-icon', async (original) => {
+  const icons = await original<typeof ActivityIcons>();
+  return {
+    ...icons,
+    ActivityIcon: (props: Parameters<typeof icons.ActivityIcon>[0]) => {
+      iconRenders.push(props.icon ?? '');
+      return icons.ActivityIcon(props);
     },
   };
 });
@@ -606,6 +621,33 @@ describe('running tile', () => {
 
 describe('re-rendering', () => {
   const seconds = (value: number) => ({ hours: 0, minutes: 0, seconds: value });
+
+  it.each([
+    ['animations on', false],
+    ['battery saver', true],
+  ])(
+    'moves only the running tile’s time and fill on a tick, not its icon (%s)',
+    async (_, reduced) => {
+      window.localStorage.setItem('reduced-animations', String(reduced));
+      const goal = { goalType: 'minimum', periodType: 'daily', targetMinutes: 60 } as const;
+      tracking.currentEntry = runningEntry(1);
+      showGrid(
+        [activity(1, { goal, icon: 'tile-one' }), activity(2, { icon: 'tile-two' })],
+        [at(1, 0, 0), at(2, 1, 0)],
+      );
+      await screen.findByTitle('Activity 2');
+      await act(async () => undefined);
+      const time = () => tile(1).querySelector('[data-slot="tile-time"]')?.textContent;
+      const before = time();
+
+      iconRenders.length = 0;
+      tileRenders.length = 0;
+      await act(() => new Promise((done) => setTimeout(done, 1100)));
+      expect(time()).not.toBe(before);
+      expect(tileRenders.length).toBeGreaterThan(0);
+      expect(iconRenders).toEqual([]);
+    },
+  );
 
   it('redraws only the running tile on a clock tick and no tile while the hovered cell moves', async () => {
     tracking.currentEntry = runningEntry(2);

@@ -81,32 +81,75 @@ export function TileIcon({ activity, box }: { activity: Activity; box: number })
   );
 }
 
-interface GoalState {
+interface TileGoal {
   target: number;
   goalType: GoalType;
-  progress: GoalProgress;
 }
 
-function goalState(activity: Activity, seconds: number): GoalState | null {
+/** Today's target of the activity's goal, when it has one that applies today. */
+function tileGoal(activity: Activity): TileGoal | null {
   const goal = activity.goal;
   const target = goalTargetForDate(goal, new Date());
   if (!goal || target === null) return null;
-  const progress = goalProgress(seconds / 60, target, goal.goalType);
-  return progress.applies ? { target, goalType: goal.goalType, progress } : null;
+  // Whether a goal applies depends on its target and type only, not on the time tracked.
+  return goalProgress(0, target, goal.goalType).applies
+    ? { target, goalType: goal.goalType }
+    : null;
 }
+
+/**
+ * What the parts of a tile that follow the clock need. Only those parts subscribe to it, so a
+ * tick renders the digits, the fill and the battery saver's ping, never the tile around them
+ * with its icon and name.
+ */
+interface TileClockProps {
+  activity: Activity;
+  running: boolean;
+  start: string | null;
+}
+
+function useTileSeconds({ activity, running, start }: TileClockProps): number {
+  return useTrackedSeconds({
+    serverSeconds: trackedTimeSeconds(activity.todayTrackedTime),
+    running,
+    start,
+    followDay: false,
+  });
+}
+
+function tileProgress(goal: TileGoal | null, seconds: number): GoalProgress | null {
+  return goal ? goalProgress(seconds / 60, goal.target, goal.goalType) : null;
+}
+
+const TileBubbles = memo(function TileBubbles({ stepped }: { stepped: boolean }) {
+  return BUBBLES.map((bubble) => (
+    <span
+      key={bubble.left}
+      className="tile-bubble"
+      style={{
+        left: bubble.left,
+        width: bubble.size,
+        animationDelay: stepped
+          ? `calc(${bubble.steppedDelay}s + var(--motion-phase, 0ms))`
+          : `${bubble.delay}s`,
+        animationDuration: `${stepped ? STEPPED_BUBBLE_SECONDS : bubble.duration}s`,
+      }}
+    />
+  ));
+});
 
 function GoalFillLayer({
   goal,
-  running,
   bubbles,
   stepped,
-}: {
-  goal: GoalState | null;
-  running: boolean;
+  ...clock
+}: TileClockProps & {
+  goal: TileGoal | null;
   bubbles: boolean;
   stepped: boolean;
 }) {
-  const fill = goalFill(goal?.progress ?? null, running);
+  const { running } = clock;
+  const fill = goalFill(tileProgress(goal, useTileSeconds(clock)), running);
   return (
     // The fill grows every tick; its own layout boundary keeps that from laying out the page
     // (a grid or flex item never is one, whatever its containment).
@@ -126,24 +169,58 @@ function GoalFillLayer({
           className={running ? 'tile-wave' : 'absolute inset-0'}
           style={{ background: fill.color, opacity: fill.opacity }}
         />
-        {running &&
-          bubbles &&
-          BUBBLES.map((bubble) => (
-            <span
-              key={bubble.left}
-              className="tile-bubble"
-              style={{
-                left: bubble.left,
-                width: bubble.size,
-                animationDelay: stepped
-                  ? `calc(${bubble.steppedDelay}s + var(--motion-phase, 0ms))`
-                  : `${bubble.delay}s`,
-                animationDuration: `${stepped ? STEPPED_BUBBLE_SECONDS : bubble.duration}s`,
-              }}
-            />
-          ))}
+        {running && bubbles && <TileBubbles stepped={stepped} />}
       </span>
     </span>
+  );
+}
+
+function TileTime({
+  goal,
+  height,
+  fontSize,
+  ...clock
+}: TileClockProps & { goal: TileGoal | null; height: number; fontSize: number }) {
+  const seconds = useTileSeconds(clock);
+  const progress = tileProgress(goal, seconds);
+  return (
+    <span
+      data-slot="tile-time"
+      className={cn(
+        'relative block font-bold tabular-nums',
+        progress
+          ? [TIME_COLORS[progress.status], 'dark:[text-shadow:0_1px_3px_rgb(0_0_0/0.45)]']
+          : 'text-foreground',
+      )}
+      style={{ height, fontSize }}
+    >
+      {/* The digits change every tick; a layout boundary of their own keeps it local. */}
+      <span className="tile-layer flex items-center justify-center">
+        {seconds > 0 || goal !== null ? formatClock(seconds) : null}
+      </span>
+    </span>
+  );
+}
+
+/**
+ * With the animations on, the ping runs on its own. The battery saver's ping moves with the
+ * tick instead, so the digits and the dot share one repaint a second rather than each waking
+ * the engine.
+ */
+function TilePing({
+  reducedAnimations,
+  ...clock
+}: TileClockProps & { reducedAnimations: boolean }) {
+  return reducedAnimations ? <SteppedPing {...clock} /> : <PingDot step={undefined} />;
+}
+
+function SteppedPing(clock: TileClockProps) {
+  return <PingDot step={useTileSeconds(clock) % PING_STEPS} />;
+}
+
+function PingDot({ step }: { step: number | undefined }) {
+  return (
+    <span className="tile-ping absolute inset-0 rounded-full bg-red-500/70" data-ping-step={step} />
   );
 }
 
@@ -189,16 +266,9 @@ export const ActivityTile = memo(function ActivityTile({
   onKeyUp,
   onBlur,
 }: ActivityTileProps) {
-  const seconds = useTrackedSeconds({
-    serverSeconds: trackedTimeSeconds(activity.todayTrackedTime),
-    running,
-    start,
-    followDay: false,
-  });
-  const goal = goalState(activity, seconds);
+  const goal = tileGoal(activity);
   const motion = useSteppedMotion(running && !reducedAnimations);
   const m = tileMetrics(size, fullscreen);
-  const showTime = seconds > 0 || goal !== null;
 
   return (
     <button
@@ -232,7 +302,9 @@ export const ActivityTile = memo(function ActivityTile({
     >
       <GoalFillLayer
         goal={goal}
+        activity={activity}
         running={running}
+        start={start}
         bubbles={!reducedAnimations}
         stepped={motion.className !== undefined}
       />
@@ -272,21 +344,14 @@ export const ActivityTile = memo(function ActivityTile({
         </span>
       </span>
 
-      <span
-        data-slot="tile-time"
-        className={cn(
-          'relative block font-bold tabular-nums',
-          goal
-            ? [TIME_COLORS[goal.progress.status], 'dark:[text-shadow:0_1px_3px_rgb(0_0_0/0.45)]']
-            : 'text-foreground',
-        )}
-        style={{ height: m.rowHeight, fontSize: m.timeText }}
-      >
-        {/* The digits change every tick; a layout boundary of their own keeps it local. */}
-        <span className="tile-layer flex items-center justify-center">
-          {showTime ? formatClock(seconds) : null}
-        </span>
-      </span>
+      <TileTime
+        goal={goal}
+        activity={activity}
+        running={running}
+        start={start}
+        height={m.rowHeight}
+        fontSize={m.timeText}
+      />
 
       {running && (
         <span
@@ -294,11 +359,11 @@ export const ActivityTile = memo(function ActivityTile({
           className="pointer-events-none absolute"
           style={{ left: m.padding, bottom: m.padding, width: m.dot, height: m.dot }}
         >
-          <span
-            className="tile-ping absolute inset-0 rounded-full bg-red-500/70"
-            // The battery saver's ping moves with the tick, so the digits and the dot share one
-            // repaint a second instead of each waking the engine.
-            data-ping-step={reducedAnimations ? seconds % PING_STEPS : undefined}
+          <TilePing
+            activity={activity}
+            running={running}
+            start={start}
+            reducedAnimations={reducedAnimations}
           />
           <span className="absolute inset-0 rounded-full bg-red-500" />
         </span>
