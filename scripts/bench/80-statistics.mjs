@@ -125,7 +125,35 @@ const median = (values) =>
 // previous period) stand in the document, fresh (not the previous period dimmed), and when the
 // frame that shows them has been drawn: a task posted from that frame's animation callback runs
 // only after the frame's style, layout and paint, which the callback itself precedes.
+// NOTE: the bench waits for these marks through `window.__until`, which the marks resolve, and
+// never through Playwright's `waitForFunction`: that polls in every animation frame, so its own
+// script ran inside the very frames being timed (about 10 ms of a first load's frame).
 const WATCH = () => {
+  const waiters = new Set();
+  const notify = () => {
+    for (const waiter of [...waiters]) {
+      if (!waiter.ready()) continue;
+      waiters.delete(waiter);
+      waiter.resolve();
+    }
+  };
+  window.__until = (key, whole) =>
+    new Promise((resolve, reject) => {
+      const ready = () =>
+        Boolean(window.__drawn?.[key] && (!whole || window.__whole?.[key]));
+      const timer = setTimeout(
+        () => reject(new Error(`not drawn: ${key}`)),
+        60_000,
+      );
+      waiters.add({
+        ready,
+        resolve: () => {
+          clearTimeout(timer);
+          resolve();
+        },
+      });
+      notify();
+    });
   const afterFrame = (then) =>
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
@@ -149,6 +177,7 @@ const WATCH = () => {
       const at = performance.now();
       afterFrame((frame) => {
         window.__drawn[key] = { at, frame };
+        notify();
       });
       watchWhole(key);
       return true;
@@ -165,7 +194,11 @@ const WATCH = () => {
           document.querySelectorAll('[data-testid="stats-row"]').length >= count
         );
       };
-      const done = () => afterFrame((frame) => (window.__whole[key] = frame));
+      const done = () =>
+        afterFrame((frame) => {
+          window.__whole[key] = frame;
+          notify();
+        });
       if (whole()) return done();
       const observer = new MutationObserver(() => {
         if (!whole()) return;
@@ -207,11 +240,7 @@ async function openPage(browser, origin, session, path) {
 }
 
 async function drawnAfterAnswer(page, periodType) {
-  await page.waitForFunction(
-    () => window.__drawn?.["*"] && window.__whole?.["*"],
-    null,
-    { timeout: 60_000 },
-  );
+  await page.evaluate(() => window.__until("*", true));
   return page.evaluate((periodType) => {
     const answer = performance
       .getEntriesByType("resource")
@@ -266,13 +295,7 @@ async function switching(browser, origin, session) {
     "/statistics?period=month",
   );
   await page.evaluate((label) => window.__watch(label), monthLabel(0));
-  await page.waitForFunction(
-    (label) => window.__drawn?.[label],
-    monthLabel(0),
-    {
-      timeout: 60_000,
-    },
-  );
+  await page.evaluate((label) => window.__until(label, false), monthLabel(0));
   const fetched = [];
   const cached = [];
   const step = async (name, label) => {
@@ -290,9 +313,7 @@ async function switching(browser, origin, session) {
     }, label);
     // The watcher must not see the page as it is before the click.
     await page.getByRole("button", { name }).click();
-    await page.waitForFunction((label) => window.__drawn?.[label], label, {
-      timeout: 60_000,
-    });
+    await page.evaluate((label) => window.__until(label, false), label);
     return page.evaluate(
       (label) => window.__drawn[label].frame - window.__clickAt,
       label,
