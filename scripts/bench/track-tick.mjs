@@ -325,7 +325,13 @@ async function measureView(browser, origin, session, view, still) {
   await running.waitFor({ timeout: 30_000 });
   // The running item is the last of the 150, below the fold; a person watches it on screen, and
   // an engine may skip drawing what is out of view, so it is measured in view.
-  await running.scrollIntoViewIfNeeded();
+  // A list may still be redrawn from a reload here, so the item is looked up as it scrolls.
+  await page.waitForTimeout(1_000);
+  await page.evaluate(() =>
+    document
+      .querySelector('[data-slot="activities-view"] [data-running="true"]')
+      ?.scrollIntoView({ block: "center" }),
+  );
   // Without the decorative animations (ping, pulse, wave, bubbles) only the tick's own work
   // is left on the main thread.
   if (still) {

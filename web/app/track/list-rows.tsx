@@ -15,6 +15,7 @@ import {
   GoalPill,
   goalProgress,
   goalTargetForDate,
+  TickingText,
   TrackedTimeBadge,
   trackedTimeSeconds,
   useSteppedMotion,
@@ -124,7 +125,7 @@ export const GroupTotal = memo(function GroupTotal({
       data-slot="group-total"
       className="text-xs font-medium tabular-nums text-muted-foreground"
     >
-      {formatClock(total)}
+      {runningShare === null ? formatClock(total) : <TickingText text={formatClock(total)} />}
     </span>
   );
 });
@@ -151,6 +152,7 @@ export const TreeTime = memo(function TreeTime({
         targetMinutes={target}
         goalType={goal.goalType}
         progress={goalProgress(total / 60, target, goal.goalType)}
+        live={running}
       />
     );
   }
@@ -160,7 +162,7 @@ export const TreeTime = memo(function TreeTime({
       data-slot="tracked-time"
       className="shrink-0 text-xs font-medium tabular-nums text-muted-foreground"
     >
-      {formatClock(total)}
+      {running ? <TickingText text={formatClock(total)} /> : formatClock(total)}
     </span>
   );
 });

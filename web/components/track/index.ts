@@ -33,6 +33,7 @@ export {
   type TrackedTimeState,
   type UseTrackedSecondsOptions,
 } from './tracked-time';
+export { TickingText, tickingShape } from './ticking-text';
 export {
   TrackedTimeBadge,
   TrackedTimeDisplay,
