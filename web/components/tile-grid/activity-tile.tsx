@@ -1,5 +1,6 @@
 import {
   memo,
+  useRef,
   type CSSProperties,
   type MouseEvent as ReactMouseEvent,
   type KeyboardEvent as ReactKeyboardEvent,
@@ -21,7 +22,7 @@ import {
 import { cn } from '@/components/ui/cn';
 import type { Activity, GoalType } from '@/core/records';
 
-import { goalFill } from './grid-layout';
+import { goalFill, nextDrawnFill, type GoalFill } from './grid-layout';
 
 /** Inner dimensions of a tile scaled to its size, in whole pixels. */
 export function tileMetrics(size: number, fullscreen: boolean) {
@@ -140,16 +141,24 @@ const TileBubbles = memo(function TileBubbles({ stepped }: { stepped: boolean })
 
 function GoalFillLayer({
   goal,
+  size,
   bubbles,
   stepped,
   ...clock
 }: TileClockProps & {
   goal: TileGoal | null;
+  size: number;
   bubbles: boolean;
   stepped: boolean;
 }) {
   const { running } = clock;
-  const fill = goalFill(tileProgress(goal, useTileSeconds(clock)), running);
+  const drawn = useRef<GoalFill | null>(null);
+  const fill = nextDrawnFill(
+    drawn.current,
+    goalFill(tileProgress(goal, useTileSeconds(clock)), running),
+    size,
+  );
+  drawn.current = fill;
   return (
     // The fill grows every tick; its own layout boundary keeps that from laying out the page
     // (a grid or flex item never is one, whatever its containment).
@@ -305,6 +314,7 @@ export const ActivityTile = memo(function ActivityTile({
         activity={activity}
         running={running}
         start={start}
+        size={size}
         bubbles={!reducedAnimations}
         stepped={motion.className !== undefined}
       />

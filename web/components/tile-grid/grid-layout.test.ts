@@ -12,6 +12,7 @@ import {
   measureGrid,
   moveByKey,
   describeCell,
+  nextDrawnFill,
   type ArrowKey,
   positionsWithMissing,
   resolvePositions,
@@ -287,6 +288,38 @@ describe('goalFill', () => {
     expect(fill.percent).toBe(expected.percent);
     expect(fill.opacity).toBeCloseTo(expected.opacity, 10);
     expect(fill.color).toBe(expected.color);
+  });
+});
+
+describe('nextDrawnFill', () => {
+  const fill = (percent: number, opacity = 0.2, color = '#22c55e') => ({ percent, opacity, color });
+  const drawn = fill(50);
+
+  // A 100 px tile: one per cent of height is one pixel.
+  it.each([
+    ['nothing drawn yet', null, fill(50.01), fill(50.01)],
+    ['a sliver of height', drawn, fill(50.4), drawn],
+    ['half a pixel of height', drawn, fill(50.5), fill(50.5)],
+    ['a sliver of strength', drawn, fill(50, 0.2 + 1 / 300), drawn],
+    ['an alpha level of strength', drawn, fill(50, 0.2 + 1 / 250), fill(50, 0.2 + 1 / 250)],
+    ['a new status colour', drawn, fill(50, 0.2, '#eab308'), fill(50, 0.2, '#eab308')],
+  ])('%s', (_name, before, next, expected) => {
+    expect(nextDrawnFill(before, next, 100)).toEqual(expected);
+  });
+
+  it('follows a running goal in whole steps, never falling far behind', () => {
+    let shown = fill(20, 0.15);
+    const changes: number[] = [];
+    // A 60-minute goal on a 100 px tile, one tick a second for ten minutes.
+    for (let second = 0; second <= 600; second += 1) {
+      const exact = fill(20 + (second / 3600) * 100, 0.15);
+      const next = nextDrawnFill(shown, exact, 100);
+      if (next !== shown) changes.push(second);
+      shown = next;
+      expect(Math.abs(exact.percent - shown.percent)).toBeLessThan(0.5);
+    }
+    expect(changes.length).toBeGreaterThan(25);
+    expect(changes.length).toBeLessThan(40);
   });
 });
 

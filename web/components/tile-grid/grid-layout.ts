@@ -243,6 +243,27 @@ export function goalFill(progress: GoalProgress | null, running: boolean): GoalF
   return { percent, opacity, color: GOAL_COLORS[progress ? progress.status : 'none'] };
 }
 
+/** Below these a change of the fill draws the same pixels: half a pixel of height, one of 255 alpha levels. */
+const FILL_HEIGHT_STEP_PX = 0.5;
+const FILL_OPACITY_STEP = 1 / 255;
+
+/**
+ * The fill to draw next, given the one drawn: a running goal creeps up by a sliver each second,
+ * and each change repaints the tile's lower half, so the drawn fill is kept until the change
+ * would show. `size` is the tile's side in pixels.
+ */
+export function nextDrawnFill(drawn: GoalFill | null, next: GoalFill, size: number): GoalFill {
+  if (
+    drawn !== null &&
+    drawn.color === next.color &&
+    (Math.abs(next.percent - drawn.percent) * size) / 100 < FILL_HEIGHT_STEP_PX &&
+    Math.abs(next.opacity - drawn.opacity) < FILL_OPACITY_STEP
+  ) {
+    return drawn;
+  }
+  return next;
+}
+
 export type ArrowKey = 'ArrowLeft' | 'ArrowRight' | 'ArrowUp' | 'ArrowDown';
 
 /**
