@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import type { StatisticsItem } from '@/core/records';
 
-import { pieSlices, sliceAngles, sliceAtPoint } from './distribution-card';
+import { pieSlices, sectorPath, sliceAngles, sliceAtPoint } from './distribution-card';
 
 /** A point `distance` from the centre at `degrees` counter-clockwise from three o'clock. */
 function at(degrees: number, distance = 50): [number, number] {
@@ -91,5 +91,39 @@ describe('sliceAngles', () => {
     { name: 'no items', values: [], angles: [] },
   ])('$name', ({ values, angles }) => {
     expect(sliceAngles(values)).toEqual(angles);
+  });
+});
+
+describe('sectorPath', () => {
+  // Centre (100, 100), radius 50; angles counter-clockwise from three o'clock, y grows downwards.
+  it.each([
+    {
+      name: 'a quarter from three to twelve o’clock',
+      start: 0,
+      end: 90,
+      path: 'M 150,100 A 50,50,0,0,0,100,50 L 100,100 Z',
+    },
+    {
+      name: 'three quarters takes the long way round',
+      start: 0,
+      end: 270,
+      path: 'M 150,100 A 50,50,0,1,0,100,150 L 100,100 Z',
+    },
+    {
+      // Ends that met would draw nothing: the one slice of a single-item period.
+      name: 'a full circle stops just short of meeting itself',
+      start: 0,
+      end: 360,
+      path: 'M 150,100 A 50,50,0,1,0,150,100.0009 L 100,100 Z',
+    },
+  ])('$name', ({ start, end, path }) => {
+    expect(sectorPath(100, 100, 50, start, end)).toBe(path);
+  });
+
+  it.each([
+    { name: 'no width', start: 30, end: 30, radius: 50 },
+    { name: 'no radius', start: 0, end: 90, radius: 0 },
+  ])('draws nothing for a slice with $name', ({ start, end, radius }) => {
+    expect(sectorPath(100, 100, radius, start, end)).toBeNull();
   });
 });

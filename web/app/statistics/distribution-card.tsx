@@ -1,5 +1,4 @@
 import { memo, useCallback, useId, useMemo, useState, type PointerEvent } from 'react';
-import { Sector } from 'recharts';
 
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '@/components/ui/card';
 import type { StatisticsItem, StatisticsResult } from '@/core/records';
@@ -123,6 +122,37 @@ export function sliceAngles(values: readonly number[]): { start: number; end: nu
   });
 }
 
+// The largest arc one SVG path draws: at a full turn its ends would meet and draw nothing.
+const MAX_ARC = 359.999;
+
+/**
+ * The outline of a pie slice: from the centre out along `startAngle`, along the rim to
+ * `endAngle` (degrees counter-clockwise from three o'clock, as the screen sees it) and back. Null
+ * for a slice without width.
+ */
+export function sectorPath(
+  cx: number,
+  cy: number,
+  radius: number,
+  startAngle: number,
+  endAngle: number,
+): string | null {
+  if (startAngle === endAngle || !(radius > 0)) return null;
+  const sweep =
+    Math.sign(endAngle - startAngle) * Math.min(Math.abs(endAngle - startAngle), MAX_ARC);
+  const point = (angle: number) => {
+    const radians = (-angle * Math.PI) / 180;
+    return `${round(cx + Math.cos(radians) * radius)},${round(cy + Math.sin(radians) * radius)}`;
+  };
+  const largeArc = Math.abs(sweep) > 180 ? 1 : 0;
+  const clockwise = sweep < 0 ? 1 : 0;
+  return `M ${point(startAngle)} A ${radius},${radius},0,${largeArc},${clockwise},${point(startAngle + sweep)} L ${cx},${cy} Z`;
+}
+
+function round(value: number): number {
+  return Math.round(value * 1e4) / 1e4;
+}
+
 interface PieSliceProps {
   index: number;
   item: StatisticsItem;
@@ -146,6 +176,13 @@ const PieSlice = memo(function PieSlice({
   onEnter,
   onLeave,
 }: PieSliceProps) {
+  const path = sectorPath(
+    CHART_WIDTH / 2,
+    CHART_HEIGHT / 2,
+    active ? OUTER_RADIUS + ACTIVE_GROWTH : OUTER_RADIUS,
+    startAngle,
+    endAngle,
+  );
   return (
     <g
       data-slice={item.name}
@@ -153,17 +190,7 @@ const PieSlice = memo(function PieSlice({
       onMouseEnter={() => onEnter(index)}
       onMouseLeave={onLeave}
     >
-      <Sector
-        cx={CHART_WIDTH / 2}
-        cy={CHART_HEIGHT / 2}
-        innerRadius={0}
-        outerRadius={active ? OUTER_RADIUS + ACTIVE_GROWTH : OUTER_RADIUS}
-        startAngle={startAngle}
-        endAngle={endAngle}
-        fill={fill}
-        stroke="#ffffff"
-        strokeWidth={active ? 3 : 2}
-      />
+      {path ? <path d={path} fill={fill} stroke="#ffffff" strokeWidth={active ? 3 : 2} /> : null}
       {active ? (
         <ActiveLabel
           cx={CHART_WIDTH / 2}
@@ -180,9 +207,9 @@ const PieSlice = memo(function PieSlice({
 /**
  * The pie and its active slice. Kept apart from the card so that a redraw of the card (a new
  * "now" for the share, a loading flag) leaves the slices alone; they change only with the answer.
- * The kit's sector shape draws each slice in a plain SVG: the full chart component runs every
- * slice through its store and selectors several times per answer, which for a year of a couple
- * of hundred activities cost far more than drawing them.
+ * Each slice is a plain SVG path: the chart kit's pie runs every slice through its store and
+ * selectors several times per answer, and even its bare sector shape sifts each slice's props
+ * one by one, which for a year of a couple of hundred activities cost more than drawing them.
  */
 const DistributionPie = memo(function DistributionPie({
   items,

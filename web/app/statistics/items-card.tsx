@@ -48,7 +48,10 @@ export interface ItemsCardProps {
 
 // A year lists a couple of hundred rows, most of them below the fold: the browser skips their
 // style, layout and paint until they scroll near, keeping the last height it measured meanwhile.
+// Only rows after the first batch: rows that may be in view would otherwise be laid out twice in
+// the frame that first shows them (skipped, found visible, then laid out after all).
 const offscreenRowClasses = '[content-visibility:auto] [contain-intrinsic-size:auto_3rem]';
+const rowPlacement = (index: number) => (index >= FIRST_ROWS ? offscreenRowClasses : undefined);
 
 /** Rows drawn with an answer at once: more than a tall window shows. */
 export const FIRST_ROWS = 40;
@@ -96,16 +99,18 @@ function Bar({ percentage, colors }: { percentage: number; colors: readonly stri
 // Rows redraw only when their own item changes, not on every redraw of the screen.
 const FlatRow = memo(function FlatRow({
   item,
+  index,
   groupBy,
   onOpen,
 }: {
   item: StatisticsItem;
+  index: number;
   groupBy: StatisticsGroupBy;
   onOpen: (target: HistoryTarget) => void;
 }) {
   const colors = itemColors(item);
   return (
-    <li className={offscreenRowClasses}>
+    <li className={rowPlacement(index)}>
       <button
         type="button"
         data-testid="stats-row"
@@ -146,10 +151,12 @@ const FlatRow = memo(function FlatRow({
 
 const TreeItem = memo(function TreeItem({
   row,
+  index,
   onToggle,
   onOpen,
 }: {
   row: TreeRow;
+  index: number;
   onToggle: (id: number) => void;
   onOpen: (target: HistoryTarget) => void;
 }) {
@@ -166,7 +173,7 @@ const TreeItem = memo(function TreeItem({
   };
   return (
     <li
-      className={cn('flex items-start gap-1', offscreenRowClasses)}
+      className={cn('flex items-start gap-1', rowPlacement(index))}
       style={{ paddingLeft: row.depth * 12 }}
     >
       {row.hasChildren ? (
@@ -306,15 +313,27 @@ export function ItemsCard({
       <CardContent>
         {tree ? (
           <ul className="flex flex-col gap-0.5" data-slot="stats-tree">
-            {nestedRows.shown.map((row) => (
-              <TreeItem key={row.id} row={row} onToggle={toggle} onOpen={onOpenHistory} />
+            {nestedRows.shown.map((row, index) => (
+              <TreeItem
+                key={row.id}
+                row={row}
+                index={index}
+                onToggle={toggle}
+                onOpen={onOpenHistory}
+              />
             ))}
             <PendingRows count={nestedRows.pending} />
           </ul>
         ) : (
           <ul className="flex flex-col gap-0.5">
-            {flatRows.shown.map((item) => (
-              <FlatRow key={item.id} item={item} groupBy={groupBy} onOpen={onOpenHistory} />
+            {flatRows.shown.map((item, index) => (
+              <FlatRow
+                key={item.id}
+                item={item}
+                index={index}
+                groupBy={groupBy}
+                onOpen={onOpenHistory}
+              />
             ))}
             <PendingRows count={flatRows.pending} />
           </ul>

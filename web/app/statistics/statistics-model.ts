@@ -20,6 +20,7 @@ import {
   type StatisticsGroupBy,
   type StatisticsItem,
   type StatisticsPeriodType,
+  type StatisticsQuery,
   type StatisticsResult,
 } from '@/core/records';
 
@@ -127,6 +128,25 @@ export function readStatisticsAddress(params: URLSearchParams, now: Date): Stati
     customStart,
     customEnd,
     groupBy: params.get('group') === 'area' ? 'area' : 'activity',
+  };
+}
+
+/** The request for what the screen shows; null for a custom range still missing an end. */
+export function statisticsQuery(
+  selection: StatisticsAddress,
+  weekStartDay: number,
+): StatisticsQuery | null {
+  const { periodType, groupBy, customStart, customEnd } = selection;
+  if (periodType !== 'custom') {
+    return { groupBy, periodType, date: toDayKey(selection.date), weekStartDay };
+  }
+  if (customStart === null || customEnd === null) return null;
+  return {
+    groupBy,
+    periodType,
+    startDate: toDayKey(customStart),
+    endDate: toDayKey(customEnd),
+    weekStartDay,
   };
 }
 

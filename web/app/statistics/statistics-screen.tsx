@@ -3,31 +3,30 @@ import { useState } from 'react';
 import { useSearchParams } from 'react-router';
 
 import { isOnboardingTour, readTourParams } from '@/components/guided-tour/tour-address';
-import { lazyPart, useLazyPart } from '@/components/lazy-part';
+import { lazyPart, useLazyPart, usePrefetchWhenIdle } from '@/components/lazy-part';
 import { PageContainer, PageHeader } from '@/components/page-header/page-header';
 import { PeriodNavigator, type PeriodMode } from '@/components/period-navigator';
 import { cn } from '@/components/ui/cn';
 import { useAuth } from '@/core/auth-provider';
-import { formatMonthDay, getWeekStartDay, toDayKey } from '@/core/calendar';
+import { formatMonthDay, getWeekStartDay } from '@/core/calendar';
 import { useActivities, useAreas } from '@/core/data-store';
-import { usesAreas, type StatisticsGroupBy, type StatisticsQuery } from '@/core/records';
+import { usesAreas, type StatisticsGroupBy } from '@/core/records';
 
 import { CustomRange } from './custom-range';
-import { HistoryDialog } from './history-dialog';
 import { ItemsCard, type HistoryTarget } from './items-card';
 import {
   containsToday,
   PERIOD_TYPES,
   readActivityViewMode,
   readStatisticsAddress,
+  statisticsQuery,
   stepDate,
   writeActivityViewMode,
   type ActivityViewMode,
 } from './statistics-model';
-import { StatisticsTour } from './statistics-tour';
 import { useStatistics } from './use-statistics';
 
-// The chart library is the heaviest part of the route: its fetch starts as soon as the screen's
+// The pie's card is the heaviest part of the route: its fetch starts as soon as the screen's
 // own code runs, beside the first request, so the screen and its lists never wait for it. Not
 // `React.lazy`: a Suspense boundary that has shown its fallback holds the revealed chart back
 // for a while, which would keep a fresh answer off screen after both have arrived.
@@ -35,6 +34,14 @@ const distributionPart = lazyPart(() => import('./distribution-card'));
 distributionPart.load().catch(() => {
   // Tried again, and reported, when the card is drawn.
 });
+
+// Parts a first look at a period never needs: the history dialog is fetched once a result is on
+// screen (or at once when a row is opened before that), the tour only when it runs, so their code
+// neither delays nor competes with the first answer's drawing.
+const historyPart = lazyPart(() => import('./history-dialog'));
+const tourPart = lazyPart(() => import('./statistics-tour'));
+const LATER_PARTS = [historyPart];
+const NO_PARTS: never[] = [];
 
 function ChartPlaceholder() {
   return <div className="min-h-[27rem] rounded-2xl border bg-card" aria-hidden="true" />;
@@ -121,23 +128,19 @@ export function StatisticsScreen() {
   const custom = periodType === 'custom';
   const customReady = custom && customStart !== null && customEnd !== null;
 
-  const query: StatisticsQuery | null = custom
-    ? customReady
-      ? {
-          groupBy,
-          periodType,
-          startDate: toDayKey(customStart),
-          endDate: toDayKey(customEnd),
-          weekStartDay,
-        }
-      : null
-    : { groupBy, periodType, date: toDayKey(selectedDate), weekStartDay };
+  const query = statisticsQuery(
+    { periodType, date: selectedDate, customStart, customEnd, groupBy },
+    weekStartDay,
+  );
   const { result, stale, loading, error } = useStatistics(query);
+  usePrefetchWhenIdle(result ? LATER_PARTS : NO_PARTS);
+  const history = useLazyPart(historyPart, historyTarget !== null);
 
   const now = new Date();
   const current = containsToday(selectedDate, periodType, now, weekStartDay);
   const tourParams = readTourParams(searchParams);
   const showTour = isOnboardingTour(searchParams) && user?.onboarding_completed === false;
+  const tour = useLazyPart(tourPart, showTour);
 
   const onViewModeChange = (mode: ActivityViewMode) => {
     setViewMode(mode);
@@ -238,8 +241,10 @@ export function StatisticsScreen() {
         ) : null}
       </div>
       {content}
-      <HistoryDialog target={historyTarget} onClose={() => setHistoryTarget(null)} />
-      {showTour ? <StatisticsTour params={tourParams} /> : null}
+      {history ? (
+        <history.HistoryDialog target={historyTarget} onClose={() => setHistoryTarget(null)} />
+      ) : null}
+      {showTour && tour ? <tour.StatisticsTour params={tourParams} /> : null}
     </PageContainer>
   );
 }
