@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 /**
  * The day timeline and the history lists (production export, real velmora-server on loopback,
- * Chromium): the first render of a day of 300 entries once its answer has arrived; the
+ * Chromium): the first render of a day of 300 entries once its answer has arrived (the frame
+ * that shows the rows in view, and beside it when every row stands and is drawn); the
  * one-second tick of a day with a running entry (main-thread time per second from the
  * performance trace, and the components React re-renders per tick); the main-thread tasks
  * while an edge is dragged (p95 and worst); and a month of 300 entries drawn after the last
@@ -289,15 +290,48 @@ function traceTotals(trace) {
   return totals;
 }
 
+// Two clocks stop here. Every row: when `count` items stand in the document (the commit), and
+// when the frame after it has been drawn. The rows in view: when a frame has been drawn in which
+// the window holds no filler standing in for rows still to come. Whether it does is read in the
+// frame's animation callback (a layout it forces is that frame's own); both frame times are
+// taken in a task posted from that callback, so the frame's style, layout and paint count.
 const ITEMS_WATCH = ({ selector, count }) => {
   window.__itemsAt = null;
   window.__itemsFrameAt = null;
+  window.__viewFrameAt = null;
+  // The first task after the frame, ahead of the page's own ordinary tasks where the browser
+  // can tell them apart.
+  const postTask = (task) =>
+    window.scheduler?.postTask
+      ? window.scheduler.postTask(task, { priority: "user-blocking" })
+      : setTimeout(task, 0);
+  const afterFrame = (check, done) =>
+    requestAnimationFrame(() => {
+      const result = check();
+      postTask(() => done(performance.now(), result));
+    });
   new MutationObserver((_records, observer) => {
     if (document.querySelectorAll(selector).length < count) return;
     window.__itemsAt = performance.now();
-    requestAnimationFrame(() => (window.__itemsFrameAt = performance.now()));
+    afterFrame(
+      () => true,
+      (at) => (window.__itemsFrameAt = at),
+    );
     observer.disconnect();
   }).observe(document, { childList: true, subtree: true });
+  const viewFilled = () => {
+    const rows = document.querySelectorAll(selector).length;
+    if (rows === 0) return false;
+    if (rows >= count) return true;
+    const pending = document.querySelector('[data-slot="timeline-pending"]');
+    return !pending || pending.getBoundingClientRect().top >= window.innerHeight;
+  };
+  const watchView = () =>
+    afterFrame(viewFilled, (at, filled) => {
+      if (filled) window.__viewFrameAt = at;
+      else watchView();
+    });
+  watchView();
 };
 
 const median = (values) =>
@@ -341,9 +375,11 @@ async function renderTime(
     [ITEMS_WATCH, { selector, count }],
   ]);
   await page.goto(`${origin}${path}`);
-  await page.waitForFunction(() => window.__itemsFrameAt !== null, null, {
-    timeout: 60_000,
-  });
+  await page.waitForFunction(
+    () => window.__itemsFrameAt !== null && window.__viewFrameAt !== null,
+    null,
+    { timeout: 60_000 },
+  );
   const figures = await page.evaluate((pattern) => {
     const re = new RegExp(pattern);
     const ends = performance
@@ -355,6 +391,7 @@ async function renderTime(
       answers: ends.length,
       toCommit: window.__itemsAt - dataReady,
       toFrame: window.__itemsFrameAt - dataReady,
+      toView: window.__viewFrameAt - dataReady,
     };
   }, answer);
   await context.close();
@@ -507,13 +544,15 @@ async function main() {
         ),
       );
     }
-    const dayCommit = days.map((d) => d.toCommit);
+    const dayView = days.map((d) => d.toView);
+    const dayFrame = days.map((d) => d.toFrame);
     console.log(
-      `day timeline first render (${ENTRIES} entries): answer to all blocks committed median ${median(dayCommit).toFixed(1)} ms, ` +
-        `worst ${Math.max(...dayCommit).toFixed(1)} ms; to the next frame median ${median(days.map((d) => d.toFrame)).toFixed(1)} ms (${RUNS} loads)`,
+      `day timeline first render (${ENTRIES} entries): answer to the rows in view drawn median ${median(dayView).toFixed(1)} ms, ` +
+        `worst ${Math.max(...dayView).toFixed(1)} ms; to every block committed median ${median(days.map((d) => d.toCommit)).toFixed(1)} ms ` +
+        `and drawn median ${median(dayFrame).toFixed(1)} ms, worst ${Math.max(...dayFrame).toFixed(1)} ms (${RUNS} loads)`,
     );
     console.log(
-      `day timeline first render / 150 ms target: ${(median(dayCommit) / 150).toFixed(2)}x`,
+      `day timeline first render / 150 ms target: ${(median(dayView) / 150).toFixed(2)}x`,
     );
 
     const ticked = await tick(browser, origin, session);

@@ -181,6 +181,66 @@ describe('the day timeline', () => {
     await expect.poll(() => block(upper.id).textContent()).toContain('30m 0s');
   });
 
+  it('a long day shows its top at once without the page jumping, and "Edit in day view" finds its oldest entry', async () => {
+    const day = dayKey(3);
+    await clearDay(day);
+    const [first, second] = await activities();
+    if (!first || !second) throw new Error('the sample account needs two activities');
+    // Sixty entries of four minutes from 06:00, every third followed by a two-minute gap.
+    const added: Entry[] = [];
+    let minute = 6 * 60;
+    for (let i = 0; i < 60; i += 1) {
+      const time = (m: number) =>
+        `${String(Math.floor(m / 60)).padStart(2, '0')}:${String(m % 60).padStart(2, '0')}`;
+      const activity = i % 2 === 0 ? first : second;
+      added.push(await addEntry(activity.id, at(day, time(minute)), at(day, time(minute + 4))));
+      minute += 4 + (i % 3 === 0 ? 2 : 0);
+    }
+    const oldest = added[0] as Entry;
+
+    // Each frame until no filler is left: how many blocks stand, and how tall the list is.
+    await page.addInitScript(() => {
+      const seen: [number, number][] = [];
+      (window as unknown as { timelineFrames: typeof seen }).timelineFrames = seen;
+      const watch = () =>
+        requestAnimationFrame(() => {
+          const items = document.querySelector('[data-slot="timeline-items"]');
+          if (items) {
+            const count = items.querySelectorAll('[data-entry-id]').length;
+            seen.push([count, items.getBoundingClientRect().height]);
+          }
+          if (!items || items.querySelector('[data-slot="timeline-pending"]')) watch();
+        });
+      watch();
+    });
+    await openHistory(page, `?date=${day}`);
+    await expect.poll(() => timeline().locator('[data-entry-id]').count()).toBe(60);
+    const frames = await page.evaluate(
+      () => (window as unknown as { timelineFrames: [number, number][] }).timelineFrames,
+    );
+    const [, height] = frames.at(-1) ?? [0, 0];
+    expect(frames.some(([count]) => count < 60)).toBe(true);
+    expect(frames.every(([, h]) => Math.abs(h - height) < 1)).toBe(true);
+
+    // From the week, back to the day at the oldest entry: it is scrolled to and flashes.
+    await page.goto(`${app.baseUrl}/history?mode=week&date=${day}`);
+    const row = page.locator(`[data-slot="history-entry"][data-entry-id="${oldest.id}"]`);
+    await row.getByRole('button', { name: 'Edit in day view' }).click();
+    await expect.poll(() => new URL(page.url()).searchParams.get('mode')).toBeNull();
+    const target = block(oldest.id);
+    await expect
+      .poll(() => target.evaluate((element) => element.classList.contains('timeline-flash')))
+      .toBe(true);
+    await expect
+      .poll(() =>
+        target.evaluate((element) => {
+          const box = element.getBoundingClientRect();
+          return box.top >= 0 && box.bottom <= window.innerHeight;
+        }),
+      )
+      .toBe(true);
+  }, 60_000);
+
   it('a just-stopped entry can have its end dragged', async () => {
     const [first] = await activities();
     if (!first) throw new Error('no activity');

@@ -23,6 +23,7 @@ import { showToast } from '@/core/toast-sink';
 
 import { blockBackground } from './entry-colors';
 import { applyBoundaryMove, applyEntryChange, applySplit, removeIds } from './live-entries';
+import { useProgressiveRows } from './progressive-rows';
 import {
   AddEntryDialog as AddEntryDialogView,
   DeleteEntryDialog as DeleteEntryDialogView,
@@ -37,12 +38,14 @@ import {
   dayTotalMinutes,
   dropOutcome,
   edgeInstant,
+  firstRowCount,
   formatHoursMinutes,
   gapId,
   handlesOf,
   offsetSeconds,
   planDrag,
   previewInstant,
+  rowsHeight,
   seamHasHandle,
   toDisplayEntries,
   type DayBounds,
@@ -68,6 +71,8 @@ const BURST_MS = 1_000;
 const HIGHLIGHT_SCROLL_MS = 800;
 const HIGHLIGHT_FALLBACK_MS = 700;
 const FLASH_MS = 1_600;
+/** Rows drawn with a day's answer at once: this many window heights from the top. */
+export const FIRST_SCREENS = 1;
 
 export interface DayTimelineProps {
   day: DayKey;
@@ -169,6 +174,13 @@ function Timeline({
     );
   }, [drag, live, bounds]);
   const items = useMemo(() => buildItems(display, drag?.gap ?? undefined), [display, drag?.gap]);
+  // A day just shown draws the rows of its first screen with the answer and the rest in short
+  // steps after it, behind a filler of their height so the page does not jump meanwhile.
+  const shownCount = useProgressiveRows(loaded ? day : '', items.length, () =>
+    firstRowCount(items, FIRST_SCREENS * window.innerHeight, drag?.gap),
+  );
+  const whole = shownCount === items.length;
+  const pendingHeight = rowsHeight(items.slice(shownCount), drag?.gap);
   const indexById = useMemo(
     () => new Map(display.map((entry, index) => [entry.id, index])),
     [display],
@@ -534,7 +546,8 @@ function Timeline({
   const highlightDone = useRef(onHighlightDone);
   highlightDone.current = onHighlightDone;
   useEffect(() => {
-    if (highlightEntryId === null || !loaded) return;
+    // Only once every row stands: the entry may be one of the later ones.
+    if (highlightEntryId === null || !loaded || !whole) return;
     const element = root.current?.querySelector<HTMLElement>(
       `[data-entry-id="${highlightEntryId}"]`,
     );
@@ -564,7 +577,7 @@ function Timeline({
       if (!done) return;
       window.clearTimeout(flashTimer);
     };
-  }, [highlightEntryId, loaded]);
+  }, [highlightEntryId, loaded, whole]);
 
   // Drawing -------------------------------------------------------------------------------
 
@@ -608,7 +621,7 @@ function Timeline({
         className={cn('flex flex-col py-3 select-none', drag && 'pointer-events-none')}
         data-slot="timeline-items"
       >
-        {items.map((item) => {
+        {items.slice(0, shownCount).map((item) => {
           if (item.kind === 'gap') {
             return <GapRow key={item.id} ms={item.ms} closing={drag?.gap === item.id} />;
           }
@@ -649,6 +662,14 @@ function Timeline({
             />
           );
         })}
+        {pendingHeight > 0 ? (
+          <div
+            aria-hidden="true"
+            data-slot="timeline-pending"
+            className="shrink-0"
+            style={{ height: pendingHeight }}
+          />
+        ) : null}
       </div>
     );
   }

@@ -6,12 +6,14 @@ import {
   buildItems,
   dayBounds,
   dropOutcome,
+  firstRowCount,
   handlesOf,
   itemHeight,
   manualEntryRange,
   offsetSeconds,
   planDrag,
   previewInstant,
+  rowsHeight,
   splitInstant,
   splitRange,
   splitTickCount,
@@ -104,6 +106,37 @@ describe('display entries and items', () => {
     [150 * 60_000, 300],
   ])('an item of %i ms is %i px high', (ms, px) => {
     expect(itemHeight(ms)).toBe(px);
+  });
+});
+
+// A day's first rows are drawn at once and the rest stand behind a filler of their height: the
+// cut must never part an entry from the seam or gap below it, and the filler must be exact.
+describe('the rows drawn first', () => {
+  const a = entry('08:00', '09:00');
+  const b = entry('09:00', '10:00');
+  const c = entry('10:30', '11:00');
+  const d = entry('10:45', '11:30');
+  // d 90 px, c 90 px (overlapping d: nothing between), gap 90 + 8 px, b 120 px, seam 0, a 120 px.
+  const items = buildItems(toDisplayEntries([a, b, c, d], bounds, at('12:00')));
+
+  it.each([
+    ['one pixel: the top entry, with nothing between it and the next', 1, 1],
+    ['past the first entry: the second one and the gap below it', 100, 3],
+    ['into a gap: on to the next entry and its seam', 200, 5],
+    ['more than the day: everything', 10_000, 6],
+  ])('%s', (_case, px, count) => {
+    expect(firstRowCount(items, px)).toBe(count);
+  });
+
+  it('draws nothing for an empty day', () => {
+    expect(firstRowCount([], 900)).toBe(0);
+  });
+
+  it('gives the filler the height the rows take, margins and a held-open gap included', () => {
+    expect(rowsHeight(items)).toBe(90 + 90 + 98 + 120 + 0 + 120);
+    expect(rowsHeight(items.slice(3))).toBe(240);
+    const closing = items[2]?.id;
+    expect(rowsHeight(items.slice(2, 3), closing)).toBe(40 + 8);
   });
 });
 

@@ -138,6 +138,40 @@ export function itemHeight(ms: number): number {
   return Math.max(MIN_ITEM_HEIGHT, (minutes / 60) * PX_PER_HOUR);
 }
 
+/** The margin above and below a gap row. */
+export const GAP_MARGIN = 4;
+
+/** The height a row takes in the list, margins included; `closingGap` is the gap a drag holds open. */
+export function rowHeight(item: TimelineItem, closingGap?: string | null): number {
+  if (item.kind === 'seam') return 0;
+  if (item.kind === 'entry') return itemHeight(item.entry.endMs - item.entry.startMs);
+  return (item.id === closingGap ? CLOSING_GAP_HEIGHT : itemHeight(item.ms)) + 2 * GAP_MARGIN;
+}
+
+/**
+ * How many rows from the top cover `heightPx`. The count never ends between an entry and the
+ * seam or gap below it, so the last entry drawn keeps its boundary, handle and all.
+ */
+export function firstRowCount(
+  items: readonly TimelineItem[],
+  heightPx: number,
+  closingGap?: string | null,
+): number {
+  let height = 0;
+  for (const [index, item] of items.entries()) {
+    height += rowHeight(item, closingGap);
+    if (height < heightPx || item.kind !== 'entry') continue;
+    const next = items[index + 1];
+    return next && next.kind !== 'entry' ? index + 2 : index + 1;
+  }
+  return items.length;
+}
+
+/** The height of `items` together, for a filler that stands in for them. */
+export function rowsHeight(items: readonly TimelineItem[], closingGap?: string | null): number {
+  return items.reduce((sum, item) => sum + rowHeight(item, closingGap), 0);
+}
+
 export interface Handles {
   /** A handle on the entry's end (its top edge). */
   top: boolean;

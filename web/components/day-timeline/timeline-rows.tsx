@@ -17,6 +17,7 @@ import {
   CLOSING_GAP_HEIGHT,
   formatLength,
   formatLengthSeconds,
+  GAP_MARGIN,
   itemHeight,
   SPLIT_MIN_MS,
   type DisplayEntry,
@@ -345,12 +346,12 @@ export const GapRow = memo(function GapRow({
     <div
       data-slot="timeline-gap"
       className={cn(
-        'my-1 flex shrink-0 items-center justify-center gap-2 rounded-xl border-2 border-dashed text-sm transition-colors',
+        'flex shrink-0 items-center justify-center gap-2 rounded-xl border-2 border-dashed text-sm transition-colors',
         closed
           ? 'timeline-shake border-red-500 bg-red-500/10 text-red-600 dark:text-red-400'
           : 'border-foreground/15 text-muted-foreground',
       )}
-      style={{ height: closing ? CLOSING_GAP_HEIGHT : itemHeight(ms) }}
+      style={{ height: closing ? CLOSING_GAP_HEIGHT : itemHeight(ms), marginBlock: GAP_MARGIN }}
     >
       {closed ? <X className="size-4" aria-hidden="true" /> : null}
       <span>No Time Tracked</span>
