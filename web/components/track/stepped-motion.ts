@@ -1,4 +1,4 @@
-import { useMemo, type CSSProperties } from 'react';
+import { useEffect, useMemo, type CSSProperties } from 'react';
 
 import { isHostPresent } from '@/core/api-client';
 
@@ -29,6 +29,57 @@ export function stepPhaseMs(now: number): number {
   return into === 0 ? 0 : -into;
 }
 
+/** How far a stepped animation's steps may sit off the grid before it is moved onto it. */
+const ALIGN_TOLERANCE_MS = 2;
+
+/** The minimal view of an animation that alignment needs (`Animation` in a browser). */
+export interface SteppedAnimation {
+  startTime: number | null;
+  /** The animation's delay in ms, negative when it starts part way through its cycle. */
+  readonly delay: number;
+}
+
+/**
+ * The start time (on the document timeline) that puts an animation's steps on the shared grid,
+ * at most one step earlier than it would start, so it jumps ahead at most one step; null when
+ * it is on the grid already. `timeOrigin` is the timeline's zero in wall-clock ms.
+ */
+export function alignedStartTime(
+  animation: SteppedAnimation,
+  timelineNow: number,
+  timeOrigin: number,
+): number | null {
+  const start = animation.startTime ?? timelineNow;
+  const wallFirstStep = timeOrigin + start + animation.delay - MOTION_STEP_OFFSET_MS;
+  const off = ((wallFirstStep % MOTION_STEP_MS) + MOTION_STEP_MS) % MOTION_STEP_MS;
+  if (off <= ALIGN_TOLERANCE_MS || off >= MOTION_STEP_MS - ALIGN_TOLERANCE_MS) return null;
+  return start - off;
+}
+
+/**
+ * Moves every stepped animation on the page onto the shared grid. The phase a mark takes when it
+ * renders assumes its animations start then, but the engine starts them at its next frame, which
+ * on a busy page comes tens of milliseconds later and at a different moment for each mark; the
+ * marks then step on different frames and the webview draws several times as many.
+ */
+export function alignSteppedAnimations(): void {
+  if (typeof document.getAnimations !== 'function') return;
+  const now = document.timeline?.currentTime;
+  if (typeof now !== 'number') return;
+  for (const animation of document.getAnimations()) {
+    const effect = animation.effect;
+    const target = effect instanceof KeyframeEffect ? effect.target : null;
+    if (!target?.closest(`.${STEPPED_MOTION_CLASS}`)) continue;
+    const delay = Number(effect?.getTiming().delay ?? 0);
+    const start = alignedStartTime(
+      { startTime: typeof animation.startTime === 'number' ? animation.startTime : null, delay },
+      now,
+      performance.timeOrigin,
+    );
+    if (start !== null) animation.startTime = start;
+  }
+}
+
 export interface SteppedMotion {
   className: string | undefined;
   style: CSSProperties | undefined;
@@ -39,6 +90,13 @@ export interface SteppedMotion {
  * a browser, whose compositor runs the smooth animations without repainting.
  */
 export function useSteppedMotion(active: boolean): SteppedMotion {
+  const stepped = active && isHostPresent();
+  useEffect(() => {
+    if (!stepped) return;
+    // The mark's animations exist once the engine has styled it, at the latest by its next frame.
+    const frame = requestAnimationFrame(alignSteppedAnimations);
+    return () => cancelAnimationFrame(frame);
+  }, [stepped]);
   return useMemo(() => {
     if (!active || !isHostPresent()) return { className: undefined, style: undefined };
     // The phase is taken when the mark starts, which is when its animations start.
