@@ -54,7 +54,7 @@ const offscreenRowClasses = '[content-visibility:auto] [contain-intrinsic-size:a
 const rowPlacement = (index: number) => (index >= FIRST_ROWS ? offscreenRowClasses : undefined);
 
 /** Rows drawn with an answer at once: more than a tall window shows. */
-export const FIRST_ROWS = 40;
+export const FIRST_ROWS = 28;
 const ROW_HEIGHT_REM = 3;
 const NO_ROWS: readonly never[] = [];
 
