@@ -12,7 +12,7 @@ import {
 
 import { useTheme } from '@/components/theme/theme-provider';
 import { haptics, useTimeTracking } from '@/components/time-tracking';
-import { sharedClockNow, useSharedNow } from '@/components/time-tracking/shared-clock';
+import { sharedClockNow } from '@/components/time-tracking/shared-clock';
 import { Button } from '@/components/ui/button';
 import { cn } from '@/components/ui/cn';
 import { LoadingState } from '@/components/ui/spinner';
@@ -53,7 +53,14 @@ import {
   type DragPlan,
   type Edge,
 } from './timeline-model';
-import { EntryRow, GapRow, SeamRow, type HandleEvents, type HandleLook } from './timeline-rows';
+import {
+  EntryRow,
+  GapRow,
+  SeamRow,
+  useClockValue,
+  type HandleEvents,
+  type HandleLook,
+} from './timeline-rows';
 import { useDayEntries } from './use-day-entries';
 import './day-timeline.css';
 
@@ -754,11 +761,14 @@ function DayTotal({
   runningStart: number | null;
   dayEnd: number;
 }) {
-  const now = useSharedNow(runningStart !== null);
-  const runningMinutes =
-    runningStart === null
-      ? 0
-      : Math.floor(Math.max(0, Math.min(now, dayEnd) - runningStart) / 60_000);
+  // Drawn again when the minute changes, not every second.
+  const runningMinutes = useClockValue(
+    (now) =>
+      runningStart === null
+        ? 0
+        : Math.floor(Math.max(0, Math.min(now, dayEnd) - runningStart) / 60_000),
+    runningStart !== null,
+  );
   return (
     <span className="text-lg font-semibold text-foreground tabular-nums" data-slot="timeline-total">
       {formatHoursMinutes(settledMinutes + runningMinutes)}

@@ -1,8 +1,20 @@
 import { Clock, MoreVertical, Scissors, Trash2, Repeat, X } from 'lucide-react';
-import { memo, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
+import {
+  memo,
+  useEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+  type KeyboardEvent,
+  type PointerEvent,
+} from 'react';
 
 import { ActivityIcon } from '@/components/activity-icon';
-import { useSharedNow } from '@/components/time-tracking/shared-clock';
+import {
+  sharedClockNow,
+  subscribeSharedClock,
+  useSharedNow,
+} from '@/components/time-tracking/shared-clock';
 import { cn } from '@/components/ui/cn';
 import {
   DropdownMenu,
@@ -189,6 +201,55 @@ const BlockIcon = memo(function BlockIcon({
   );
 });
 
+/**
+ * A value worked out from the shared clock that draws its component again only when it changes:
+ * a block that grows a step a minute need not draw every second.
+ */
+export function useClockValue<T>(select: (now: number) => T, enabled = true): T {
+  const [now, setNow] = useState(sharedClockNow);
+  const latest = useRef(select);
+  latest.current = select;
+  useEffect(() => {
+    if (!enabled) return;
+    const follow = (at: number) =>
+      setNow((seen) => (Object.is(latest.current(seen), latest.current(at)) ? seen : at));
+    follow(sharedClockNow());
+    return subscribeSharedClock(follow);
+  }, [enabled]);
+  return select(enabled ? now : sharedClockNow());
+}
+
+/**
+ * A running entry's text that changes every second. Its box is sized from the text alone and
+ * contained, so a new second is laid out and painted inside it, not across the row and the day;
+ * the width changes only when the text gets a character longer or shorter.
+ */
+function RunningText({
+  startMs,
+  dayEnd,
+  show,
+  end,
+}: {
+  startMs: number;
+  dayEnd: number;
+  show: (startMs: number, endMs: number) => string;
+  end?: boolean;
+}) {
+  const now = useSharedNow(true);
+  const text = show(startMs, Math.max(startMs, Math.min(now, dayEnd)));
+  return (
+    <span
+      className={cn('timeline-clock', end && 'text-right')}
+      style={{ width: `${text.length}ch` }}
+    >
+      {text}
+    </span>
+  );
+}
+
+const showEnd = (_startMs: number, endMs: number) => formatTimeWithSeconds(endMs);
+const showLength = (startMs: number, endMs: number) => formatLengthSeconds(endMs - startMs);
+
 export interface EntryRowProps {
   entry: DisplayEntry;
   /** The block's colour in the light and the dark theme; the page's theme class picks one. */
@@ -208,6 +269,12 @@ export interface EntryRowProps {
   dayEnd: number;
 }
 
+/** What a running block draws from the clock, a step at a time. */
+interface RunningSteps {
+  height: number;
+  canSplit: boolean;
+}
+
 function EntryBlock({
   entry,
   background,
@@ -222,7 +289,9 @@ function EntryBlock({
   onReplace,
   onSplit,
   onDelete,
-}: EntryRowProps) {
+  dayEnd,
+  running,
+}: EntryRowProps & { running?: RunningSteps }) {
   const length = entry.endMs - entry.startMs;
   const name = entry.entry.activity_name || 'Untitled activity';
   return (
@@ -238,7 +307,7 @@ function EntryBlock({
       )}
       style={
         {
-          height: itemHeight(length),
+          height: running ? running.height : itemHeight(length),
           '--block-light': background,
           '--block-dark': darkBackground,
         } as CSSProperties
@@ -268,17 +337,26 @@ function EntryBlock({
           ) : null}
         </div>
         <div className="text-xs text-foreground/70 tabular-nums">
-          {formatTimeWithSeconds(entry.startMs)} - {formatTimeWithSeconds(entry.endMs)}
+          {formatTimeWithSeconds(entry.startMs)} -{' '}
+          {running ? (
+            <RunningText startMs={entry.startMs} dayEnd={dayEnd} show={showEnd} />
+          ) : (
+            formatTimeWithSeconds(entry.endMs)
+          )}
         </div>
       </div>
       <div className="flex shrink-0 items-center gap-1">
         <span className="text-sm font-medium text-foreground tabular-nums" data-slot="entry-length">
-          {formatLengthSeconds(length)}
+          {running ? (
+            <RunningText startMs={entry.startMs} dayEnd={dayEnd} show={showLength} end />
+          ) : (
+            formatLengthSeconds(length)
+          )}
         </span>
         <EntryMenu
           entryId={entry.id}
           name={name}
-          canSplit={length >= SPLIT_MIN_MS}
+          canSplit={running ? running.canSplit : length >= SPLIT_MIN_MS}
           onReplace={onReplace}
           onSplit={onSplit}
           onDelete={onDelete}
@@ -298,12 +376,16 @@ function EntryBlock({
   );
 }
 
-/** The running block alone follows the clock; the rest of the day holds still. */
+/**
+ * The running block alone follows the clock; the rest of the day holds still. The block itself
+ * draws again only when its height or its split offer changes; its two clock texts every second.
+ */
 function RunningEntryBlock(props: EntryRowProps) {
-  const now = useSharedNow(true);
   const { entry, dayEnd } = props;
-  const endMs = Math.max(entry.startMs, Math.min(now, dayEnd));
-  return <EntryBlock {...props} entry={endMs === entry.endMs ? entry : { ...entry, endMs }} />;
+  const length = (now: number) => Math.max(entry.startMs, Math.min(now, dayEnd)) - entry.startMs;
+  const height = useClockValue((now) => itemHeight(length(now)));
+  const canSplit = useClockValue((now) => length(now) >= SPLIT_MIN_MS);
+  return <EntryBlock {...props} running={{ height, canSplit }} />;
 }
 
 function EntryRowView(props: EntryRowProps) {
