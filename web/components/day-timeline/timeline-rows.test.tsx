@@ -1,8 +1,8 @@
-import { render, screen } from '@testing-library/react';
+import { act, render, renderHook, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 
-import { EntryMenu } from './timeline-rows';
+import { EntryMenu, useClockValue } from './timeline-rows';
 
 function renderMenu(canSplit = true) {
   const handlers = { onReplace: vi.fn(), onSplit: vi.fn(), onDelete: vi.fn() };
@@ -71,5 +71,31 @@ describe('an entry’s actions menu', () => {
       target: screen.getByRole('button', { name: 'Actions for Reading' }),
     });
     expect(screen.queryByRole('menu')).toBeNull();
+  });
+});
+
+// The running block and the header total follow the clock through a value that changes once a
+// minute: they must draw when it changes, and only then.
+describe('a value of the clock', () => {
+  it('draws again when the value changes, not on every second between', () => {
+    vi.useFakeTimers();
+    try {
+      vi.setSystemTime(new Date('2025-03-12T10:00:30Z'));
+      let renders = 0;
+      const { result } = renderHook(() => {
+        renders += 1;
+        return useClockValue((now) => Math.floor(now / 60_000));
+      });
+      const first = result.current;
+      const before = renders;
+      act(() => vi.advanceTimersByTime(20_000));
+      expect(result.current).toBe(first);
+      expect(renders).toBe(before);
+      act(() => vi.advanceTimersByTime(15_000));
+      expect(result.current).toBe(first + 1);
+      expect(renders).toBe(before + 1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
