@@ -17,6 +17,8 @@ import { loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { COMMIT_COUNTER } from "./lib/commit-counter.mjs";
+
 const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const web = join(root, "web");
 const server =
@@ -30,6 +32,8 @@ const { chromium } = require("playwright-core");
 
 const ENTRIES = 300;
 const RUNS = 5;
+// Components per commit are counted over these few seconds after the trace.
+const COUNT_MS = 4_000;
 const TRACE_MS = 6_000;
 const DAY_MS = 86_400_000;
 
@@ -189,51 +193,6 @@ async function seed(origin) {
   };
 }
 
-// Counts, per React commit, the function and class components that rendered in it. A fiber
-// that was not touched keeps its object; one that was cloned without rendering keeps its props
-// and state; everything else rendered.
-const COMMIT_COUNTER = () => {
-  const COMPONENT_TAGS = new Set([0, 1, 11, 14, 15]);
-  window.__commits = [];
-  let seen = new WeakSet();
-  window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
-    supportsFiber: true,
-    renderers: new Map(),
-    inject(renderer) {
-      this.renderers.set(1, renderer);
-      return 1;
-    },
-    checkDCE() {},
-    onScheduleFiberRoot() {},
-    onCommitFiberUnmount() {},
-    onPostCommitFiberRoot() {},
-    onCommitFiberRoot(_id, root) {
-      const next = new WeakSet();
-      const names = [];
-      const stack = [root.current];
-      while (stack.length > 0) {
-        const fiber = stack.pop();
-        next.add(fiber);
-        if (COMPONENT_TAGS.has(fiber.tag) && !seen.has(fiber)) {
-          const previous = fiber.alternate;
-          if (
-            !previous ||
-            previous.memoizedProps !== fiber.memoizedProps ||
-            previous.memoizedState !== fiber.memoizedState
-          ) {
-            const type = fiber.type?.type ?? fiber.type?.render ?? fiber.type;
-            names.push(type?.displayName ?? type?.name ?? "anonymous");
-          }
-        }
-        if (fiber.sibling) stack.push(fiber.sibling);
-        if (fiber.child) stack.push(fiber.child);
-      }
-      seen = next;
-      window.__commits.push({ at: performance.now(), names });
-    },
-  };
-};
-
 const SCRIPTING = new Set([
   "EvaluateScript",
   "FunctionCall",
@@ -324,7 +283,9 @@ const ITEMS_WATCH = ({ selector, count }) => {
     if (rows === 0) return false;
     if (rows >= count) return true;
     const pending = document.querySelector('[data-slot="timeline-pending"]');
-    return !pending || pending.getBoundingClientRect().top >= window.innerHeight;
+    return (
+      !pending || pending.getBoundingClientRect().top >= window.innerHeight
+    );
   };
   const watchView = () =>
     afterFrame(viewFilled, (at, filled) => {
@@ -435,10 +396,12 @@ async function tick(browser, origin, session) {
       "*, *::before, *::after { animation: none !important; transition: none !important; }",
   });
   await page.waitForTimeout(2_000);
-  await page.evaluate(() => (window.__commits = []));
   await browser.startTracing(page, { categories: TRACE_CATEGORIES });
   await page.waitForTimeout(TRACE_MS);
   const buffer = await browser.stopTracing();
+  // Counted after the trace: the count's own walk of every fiber would land in the ticks.
+  await page.evaluate(() => window.__countCommits());
+  await page.waitForTimeout(COUNT_MS);
   const commits = await page.evaluate(() => window.__commits);
   const entries = await page.locator("[data-entry-id]").count();
   await context.close();
