@@ -521,7 +521,7 @@ async function main() {
     const ticked = await tick(browser, origin, session);
     console.log(
       `day timeline tick (${ticked.entries} entries, 1 running, animations off): ${ticked.perSecond.toFixed(2)} ms main thread per second; ` +
-        `${ticked.commits} commits in ${TRACE_MS / 1000} s, at most ${ticked.maxRendered} components per commit: ${ticked.names.join(", ")}`,
+        `${ticked.commits} commits in ${COUNT_MS / 1000} s, at most ${ticked.maxRendered} components per commit: ${ticked.names.join(", ")}`,
     );
     console.log(
       `day timeline tick / 4 ms target: ${(ticked.perSecond / 4).toFixed(2)}x`,
