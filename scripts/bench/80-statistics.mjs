@@ -253,6 +253,19 @@ async function drawnAfterAnswer(page, periodType) {
   }, periodType);
 }
 
+// Every period is shown around yesterday: the account's entries begin at 08:00 each day, so
+// today has none for the first hours after midnight, and neither has a month or year just begun.
+const ANCHOR = (() => {
+  const day = new Date();
+  day.setDate(day.getDate() - 1);
+  return day;
+})();
+const anchorKey = [
+  ANCHOR.getFullYear(),
+  String(ANCHOR.getMonth() + 1).padStart(2, "0"),
+  String(ANCHOR.getDate()).padStart(2, "0"),
+].join("-");
+
 /** A year by activity, and a day by activity as the reference: answer to drawn frame. */
 async function drawing(browser, origin, session) {
   const year = [];
@@ -267,7 +280,7 @@ async function drawing(browser, origin, session) {
         browser,
         origin,
         session,
-        `/statistics?period=${period}`,
+        `/statistics?period=${period}&date=${anchorKey}`,
       );
       const measured = await drawnAfterAnswer(page, period);
       times.push(measured.drawn);
@@ -283,16 +296,15 @@ async function drawing(browser, origin, session) {
  * Months, since every month of the account's last year has entries to draw.
  */
 async function switching(browser, origin, session) {
-  const now = new Date();
   const monthLabel = (back) => {
-    const day = new Date(now.getFullYear(), now.getMonth() - back, 1);
+    const day = new Date(ANCHOR.getFullYear(), ANCHOR.getMonth() - back, 1);
     return `${day.toLocaleString("en-US", { month: "long" })} ${day.getFullYear()}`;
   };
   const { context, page } = await openPage(
     browser,
     origin,
     session,
-    "/statistics?period=month",
+    `/statistics?period=month&date=${anchorKey}`,
   );
   await page.evaluate((label) => window.__watch(label), monthLabel(0));
   await page.evaluate((label) => window.__until(label, false), monthLabel(0));
@@ -359,7 +371,10 @@ async function sizes(browser, origin, session) {
     return scripts;
   };
   const track = await load("/track", '[data-slot="activities-view"]');
-  const statistics = await load("/statistics", '[data-testid="stats-results"]');
+  const statistics = await load(
+    `/statistics?date=${anchorKey}`,
+    '[data-testid="stats-results"]',
+  );
   const weekly = await load("/weekly", '[data-testid="plan-row"]');
   const own = (list) => list.filter((path) => !track.includes(path));
   let chartsInTrack = false;
