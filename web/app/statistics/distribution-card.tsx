@@ -100,7 +100,15 @@ function ActiveLabel({
   const y = cy + distance * Math.sin(radians);
   const anchor = x >= cx ? 'start' : 'end';
   return (
-    <text x={x} y={y} textAnchor={anchor} className="fill-foreground" fontSize={12}>
+    <text
+      x={x}
+      y={y}
+      textAnchor={anchor}
+      className="fill-foreground"
+      fontSize={12}
+      pointerEvents="none"
+      data-slot="slice-label"
+    >
       <tspan x={x} dy="-0.2em" fontWeight={600}>
         {item.name}
       </tspan>
@@ -165,7 +173,9 @@ interface PieSliceProps {
 }
 
 // A slice redraws only when its own angles, fill or active state change, so hovering redraws two
-// slices rather than every one of a year's.
+// slices rather than every one of a year's. A slice is its path alone: a year draws a couple of
+// hundred of them with its answer, and a wrapper each would double what that frame styles and lays
+// out. The active slice's label is drawn once, by the pie.
 const PieSlice = memo(function PieSlice({
   index,
   item,
@@ -183,24 +193,18 @@ const PieSlice = memo(function PieSlice({
     startAngle,
     endAngle,
   );
+  if (!path) return null;
   return (
-    <g
+    <path
       data-slice={item.name}
       data-active={active ? 'true' : undefined}
+      d={path}
+      fill={fill}
+      stroke="#ffffff"
+      strokeWidth={active ? 3 : 2}
       onMouseEnter={() => onEnter(index)}
       onMouseLeave={onLeave}
-    >
-      {path ? <path d={path} fill={fill} stroke="#ffffff" strokeWidth={active ? 3 : 2} /> : null}
-      {active ? (
-        <ActiveLabel
-          cx={CHART_WIDTH / 2}
-          cy={CHART_HEIGHT / 2}
-          midAngle={(startAngle + endAngle) / 2}
-          outerRadius={OUTER_RADIUS + ACTIVE_GROWTH}
-          item={item}
-        />
-      ) : null}
-    </g>
+    />
   );
 });
 
@@ -226,6 +230,8 @@ const DistributionPie = memo(function DistributionPie({
   );
   const angles = useMemo(() => sliceAngles(slices.map((slice) => slice.value)), [slices]);
   const activeIndex = active !== null && active < slices.length ? active : null;
+  const activeSlice = activeIndex === null ? undefined : slices[activeIndex];
+  const activeAngles = activeIndex === null ? undefined : angles[activeIndex];
 
   const onEnter = useCallback(
     (index: number) => {
@@ -291,6 +297,15 @@ const DistributionPie = memo(function DistributionPie({
             onLeave={onLeave}
           />
         ))}
+        {activeSlice && activeAngles ? (
+          <ActiveLabel
+            cx={CHART_WIDTH / 2}
+            cy={CHART_HEIGHT / 2}
+            midAngle={(activeAngles.start + activeAngles.end) / 2}
+            outerRadius={OUTER_RADIUS + ACTIVE_GROWTH}
+            item={activeSlice.item}
+          />
+        ) : null}
       </svg>
     </div>
   );

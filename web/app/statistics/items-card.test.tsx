@@ -1,7 +1,9 @@
 import { renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
-import { FIRST_ROWS, useProgressiveRows } from './items-card';
+import { firstRowCount, useProgressiveRows } from './items-card';
+
+const FIRST_ROWS = 20;
 
 const rowsOf = (count: number, from = 0) =>
   Array.from({ length: count }, (_, index) => from + index);
@@ -11,7 +13,7 @@ function renders(initial: { rows: number[]; list: string }) {
   const seen: [number | undefined, number, number][] = [];
   const view = renderHook(
     ({ rows, list }) => {
-      const result = useProgressiveRows(rows, list);
+      const result = useProgressiveRows(rows, list, FIRST_ROWS);
       seen.push([result.shown[0], result.shown.length, result.pending]);
       return result;
     },
@@ -19,6 +21,18 @@ function renders(initial: { rows: number[]; list: string }) {
   );
   return { seen, view };
 }
+
+describe('firstRowCount', () => {
+  it.each([
+    { name: 'a window of 900 px', height: 900, rows: 20 },
+    { name: 'a window of exactly 10 rows', height: 480, rows: 11 },
+    { name: 'a tall window', height: 1600, rows: 35 },
+    { name: 'no height known', height: 0, rows: 35 },
+    { name: 'a height that is not a number', height: Number.NaN, rows: 35 },
+  ])('fills $name with rows', ({ height, rows }) => {
+    expect(firstRowCount(height)).toBe(rows);
+  });
+});
 
 describe('useProgressiveRows', () => {
   it('draws a new list’s first rows at once and the rest right after', () => {

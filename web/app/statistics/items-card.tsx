@@ -51,26 +51,38 @@ export interface ItemsCardProps {
 // Only rows after the first batch: rows that may be in view would otherwise be laid out twice in
 // the frame that first shows them (skipped, found visible, then laid out after all).
 const offscreenRowClasses = '[content-visibility:auto] [contain-intrinsic-size:auto_3rem]';
-const rowPlacement = (index: number) => (index >= FIRST_ROWS ? offscreenRowClasses : undefined);
 
-/** Rows drawn with an answer at once: more than a tall window shows. */
-export const FIRST_ROWS = 28;
+const ROW_HEIGHT_PX = 48;
 const ROW_HEIGHT_REM = 3;
 const NO_ROWS: readonly never[] = [];
 
 /**
+ * Rows drawn with an answer at once: enough to fill a window of `viewportHeight` pixels even if
+ * the list began at its top edge (it never begins higher), and one more for a row cut in half.
+ * Every row drawn beyond those is styled and laid out in the very frame the answer waits for.
+ */
+export function firstRowCount(viewportHeight: number): number {
+  const height = Number.isFinite(viewportHeight) && viewportHeight > 0 ? viewportHeight : 1600;
+  return Math.ceil(height / ROW_HEIGHT_PX) + 1;
+}
+
+const windowFirstRows = () =>
+  firstRowCount(typeof window === 'undefined' ? Number.NaN : window.innerHeight);
+
+/**
  * The rows to draw now. A list for another period or grouping (`list` names it) draws its first
- * rows at once and the rest in a background render right after, so a year's couple of hundred
- * rows do not hold back the frame that shows the top of the list; a filler of their height keeps
- * the page from jumping meanwhile. A refreshed or collapsed list of the same period is drawn
- * whole, since someone may be looking at its lower rows.
+ * `first` rows at once and the rest in a background render right after, so a year's couple of
+ * hundred rows do not hold back the frame that shows the top of the list; a filler of their
+ * height keeps the page from jumping meanwhile. A refreshed or collapsed list of the same period
+ * is drawn whole, since someone may be looking at its lower rows.
  */
 export function useProgressiveRows<T>(
   rows: readonly T[],
   list: string,
+  first: number = windowFirstRows(),
 ): { shown: readonly T[]; pending: number } {
   const settled = useDeferredValue(list, '');
-  const shown = settled === list ? rows : rows.slice(0, FIRST_ROWS);
+  const shown = settled === list ? rows : rows.slice(0, first);
   return { shown, pending: rows.length - shown.length };
 }
 
@@ -100,17 +112,19 @@ function Bar({ percentage, colors }: { percentage: number; colors: readonly stri
 const FlatRow = memo(function FlatRow({
   item,
   index,
+  firstRows,
   groupBy,
   onOpen,
 }: {
   item: StatisticsItem;
   index: number;
+  firstRows: number;
   groupBy: StatisticsGroupBy;
   onOpen: (target: HistoryTarget) => void;
 }) {
   const colors = itemColors(item);
   return (
-    <li className={rowPlacement(index)}>
+    <li className={index >= firstRows ? offscreenRowClasses : undefined}>
       <button
         type="button"
         data-testid="stats-row"
@@ -152,11 +166,13 @@ const FlatRow = memo(function FlatRow({
 const TreeItem = memo(function TreeItem({
   row,
   index,
+  firstRows,
   onToggle,
   onOpen,
 }: {
   row: TreeRow;
   index: number;
+  firstRows: number;
   onToggle: (id: number) => void;
   onOpen: (target: HistoryTarget) => void;
 }) {
@@ -173,7 +189,7 @@ const TreeItem = memo(function TreeItem({
   };
   return (
     <li
-      className={cn('flex items-start gap-1', rowPlacement(index))}
+      className={cn('flex items-start gap-1', index >= firstRows && offscreenRowClasses)}
       style={{ paddingLeft: row.depth * 12 }}
     >
       {row.hasChildren ? (
@@ -287,8 +303,10 @@ export function ItemsCard({
   );
   const count = tree ? treeRows.length : result.items.length;
   const list = `${groupBy} ${viewMode} ${result.period.start} ${result.period.end}`;
-  const flatRows = useProgressiveRows(tree ? NO_ROWS : result.items, list);
-  const nestedRows = useProgressiveRows(treeRows, list);
+  // Read once: resizing the window later leaves the rows already drawn as they are.
+  const [firstRows] = useState(windowFirstRows);
+  const flatRows = useProgressiveRows(tree ? NO_ROWS : result.items, list, firstRows);
+  const nestedRows = useProgressiveRows(treeRows, list, firstRows);
 
   const toggle = useCallback(
     (id: number) =>
@@ -318,6 +336,7 @@ export function ItemsCard({
                 key={row.id}
                 row={row}
                 index={index}
+                firstRows={firstRows}
                 onToggle={toggle}
                 onOpen={onOpenHistory}
               />
@@ -331,6 +350,7 @@ export function ItemsCard({
                 key={item.id}
                 item={item}
                 index={index}
+                firstRows={firstRows}
                 groupBy={groupBy}
                 onOpen={onOpenHistory}
               />

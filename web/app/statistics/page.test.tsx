@@ -184,7 +184,7 @@ describe('the statistics screen', { timeout: 30_000 }, () => {
     const mail = pie.querySelector('[data-slice="Mail"]') as Element;
     await user.hover(mail);
     expect(mail).toHaveAttribute('data-active', 'true');
-    expect(mail).toHaveTextContent('Mail30m (25.0%)');
+    expect(pie.querySelector('[data-slot="slice-label"]')).toHaveTextContent('Mail30m (25.0%)');
     expect(pie.querySelectorAll('[data-active]')).toHaveLength(1);
     await user.unhover(mail);
     expect(pie.querySelectorAll('[data-active]')).toHaveLength(0);
