@@ -181,10 +181,25 @@ function Timeline({
     );
   }, [drag, live, bounds]);
   const items = useMemo(() => buildItems(display, drag?.gap ?? undefined), [display, drag?.gap]);
+  // Where the timeline starts in the window, as last seen: the rows of the first screen need
+  // fill only the window below it. Learnt from an observer, which reads the position from a
+  // frame's own layout, since asking the element would force a layout of its own.
+  const topInView = useRef<number | null>(null);
+  useEffect(() => {
+    const element = root.current;
+    if (!element || typeof IntersectionObserver === 'undefined') return;
+    const observer = new IntersectionObserver((seen) => {
+      const last = seen.at(-1);
+      if (last) topInView.current = last.boundingClientRect.top;
+      observer.disconnect();
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [day]);
   // A day just shown draws the rows of its first screen with the answer and the rest in short
   // steps after it, behind a filler of their height so the page does not jump meanwhile.
   const shownCount = useProgressiveRows(loaded ? day : '', items.length, () =>
-    firstRowCount(items, FIRST_SCREENS * window.innerHeight, drag?.gap),
+    firstRowCount(items, FIRST_SCREENS * window.innerHeight - (topInView.current ?? 0), drag?.gap),
   );
   const whole = shownCount === items.length;
   const pendingHeight = rowsHeight(items.slice(shownCount), drag?.gap);

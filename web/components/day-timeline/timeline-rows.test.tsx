@@ -2,7 +2,8 @@ import { act, render, renderHook, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 
-import { EntryMenu, useClockValue } from './timeline-rows';
+import { formatLengthSeconds } from './timeline-model';
+import { EntryMenu, RunningText, useClockValue } from './timeline-rows';
 
 function renderMenu(canSplit = true) {
   const handlers = { onReplace: vi.fn(), onSplit: vi.fn(), onDelete: vi.fn() };
@@ -94,6 +95,33 @@ describe('a value of the clock', () => {
       act(() => vi.advanceTimersByTime(15_000));
       expect(result.current).toBe(first + 1);
       expect(renders).toBe(before + 1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+// The running texts are written from the clock without a render: they must still show every
+// second, take the width of their text, and stop at the end of the day.
+describe('a running text', () => {
+  const show = (startMs: number, endMs: number) => formatLengthSeconds(endMs - startMs);
+
+  it('follows the clock second by second, widens with its text and stops at the day end', () => {
+    vi.useFakeTimers();
+    try {
+      const start = Date.parse('2025-03-12T10:00:00Z');
+      vi.setSystemTime(start + 10 * 60_000 + 8_500);
+      const dayEnd = start + 10 * 60_000 + 11_000;
+      const { container } = render(<RunningText startMs={start} dayEnd={dayEnd} show={show} />);
+      const box = container.querySelector<HTMLElement>('.timeline-clock');
+      const seen = () => [box?.textContent, box?.style.width];
+      expect(seen()).toEqual(['10m 8s', '6ch']);
+      act(() => vi.advanceTimersByTime(1_000));
+      expect(seen()).toEqual(['10m 9s', '6ch']);
+      act(() => vi.advanceTimersByTime(1_000));
+      expect(seen()).toEqual(['10m 10s', '7ch']);
+      act(() => vi.advanceTimersByTime(5_000));
+      expect(seen()).toEqual(['10m 11s', '7ch']);
     } finally {
       vi.useRealTimers();
     }

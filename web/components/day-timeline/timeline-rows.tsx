@@ -10,11 +10,7 @@ import {
 } from 'react';
 
 import { ActivityIcon } from '@/components/activity-icon';
-import {
-  sharedClockNow,
-  subscribeSharedClock,
-  useSharedNow,
-} from '@/components/time-tracking/shared-clock';
+import { sharedClockNow, subscribeSharedClock } from '@/components/time-tracking/shared-clock';
 import { cn } from '@/components/ui/cn';
 import {
   DropdownMenu,
@@ -209,22 +205,29 @@ export function useClockValue<T>(select: (now: number) => T, enabled = true): T 
   const [now, setNow] = useState(sharedClockNow);
   const latest = useRef(select);
   latest.current = select;
+  const value = select(enabled ? now : sharedClockNow());
+  const shown = useRef(value);
+  shown.current = value;
   useEffect(() => {
     if (!enabled) return;
-    const follow = (at: number) =>
-      setNow((seen) => (Object.is(latest.current(seen), latest.current(at)) ? seen : at));
+    // Compared with the value drawn, so a second that changes nothing schedules no work at all.
+    const follow = (at: number) => {
+      if (!Object.is(latest.current(at), shown.current)) setNow(at);
+    };
     follow(sharedClockNow());
     return subscribeSharedClock(follow);
   }, [enabled]);
-  return select(enabled ? now : sharedClockNow());
+  return value;
 }
 
 /**
  * A running entry's text that changes every second. Its box is sized from the text alone and
  * contained, so a new second is laid out and painted inside it, not across the row and the day;
- * the width changes only when the text gets a character longer or shorter.
+ * the width changes only when the text gets a character longer or shorter. The second's text is
+ * written straight into the box from the clock, as nothing else on the page depends on it: a
+ * render of the row for every second would cost a task, a render and a commit of its own.
  */
-function RunningText({
+export function RunningText({
   startMs,
   dayEnd,
   show,
@@ -235,10 +238,33 @@ function RunningText({
   show: (startMs: number, endMs: number) => string;
   end?: boolean;
 }) {
-  const now = useSharedNow(true);
-  const text = show(startMs, Math.max(startMs, Math.min(now, dayEnd)));
+  const box = useRef<HTMLSpanElement>(null);
+  const textAt = (now: number) => show(startMs, Math.max(startMs, Math.min(now, dayEnd)));
+  const latest = useRef(textAt);
+  latest.current = textAt;
+  const text = textAt(sharedClockNow());
+  useEffect(() => {
+    const write = (now: number) => {
+      const element = box.current;
+      if (!element) return;
+      const next = latest.current(now);
+      const node = element.firstChild;
+      if (node?.nodeType === Node.TEXT_NODE) {
+        if (node.nodeValue === next) return;
+        node.nodeValue = next;
+      } else {
+        element.textContent = next;
+      }
+      const width = `${next.length}ch`;
+      if (element.style.width !== width) element.style.width = width;
+    };
+    // The render may stem from an older second than the clock's present one.
+    write(sharedClockNow());
+    return subscribeSharedClock(write);
+  }, []);
   return (
     <span
+      ref={box}
       className={cn('timeline-clock', end && 'text-right')}
       style={{ width: `${text.length}ch` }}
     >

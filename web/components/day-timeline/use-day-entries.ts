@@ -38,25 +38,36 @@ export function useDayEntries(day: DayKey, store: DataStore = dataStore): DayEnt
   const fetchedAt = useDataStore((s) => s.timeEntriesFetchedAt[day], store);
   const [state, setState] = useState<{
     day: DayKey;
+    /** The store's list last taken in, so a new one is taken in once. */
+    stored: readonly TimeEntry[] | undefined;
     entries: readonly TimeEntry[];
     loaded: boolean;
     error: string | null;
-  }>(() => ({ day, entries: stored ?? EMPTY, loaded: stored !== undefined, error: null }));
+  }>(() => ({
+    day,
+    stored,
+    entries: stored ? orderEntries(stored) : EMPTY,
+    loaded: stored !== undefined,
+    error: null,
+  }));
   const dayRef = useRef(day);
   dayRef.current = day;
 
   // A new day starts from what the store holds for it, never from the previous day's list.
-  if (state.day !== day) {
-    setState({ day, entries: stored ?? EMPTY, loaded: stored !== undefined, error: null });
-  }
-
   // Whenever the store holds a (new) list for the day, it is the latest word of the service.
-  useEffect(() => {
-    if (stored === undefined) return;
-    setState((s) =>
-      s.day === day ? { ...s, entries: orderEntries(stored), loaded: true, error: null } : s,
-    );
-  }, [stored, day]);
+  // Both are taken in while drawing, so the answer is drawn in the same pass that brings it,
+  // not in a second one after an effect.
+  if (state.day !== day) {
+    setState({
+      day,
+      stored,
+      entries: stored ? orderEntries(stored) : EMPTY,
+      loaded: stored !== undefined,
+      error: null,
+    });
+  } else if (stored !== state.stored && stored !== undefined) {
+    setState({ ...state, stored, entries: orderEntries(stored), loaded: true, error: null });
+  }
 
   useEffect(() => {
     if (!isAuthenticated || fetchedAt !== undefined) return;
