@@ -285,8 +285,12 @@ function ModeSwitch({
   );
 }
 
-/** The card "Activities" or "Areas": one row per item, or the activities as a tree. */
-export function ItemsCard({
+/**
+ * The card "Activities" or "Areas": one row per item, or the activities as a tree. It draws
+ * again only when its own props change, not on each redraw of the screen around it (the
+ * session's and the timer's answers land beside the statistics at start-up).
+ */
+export const ItemsCard = memo(function ItemsCard({
   result,
   groupBy,
   viewMode,
@@ -361,4 +365,4 @@ export function ItemsCard({
       </CardContent>
     </Card>
   );
-}
+});

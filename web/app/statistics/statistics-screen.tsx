@@ -1,5 +1,5 @@
 import { BarChart3, Layers, ListChecks } from 'lucide-react';
-import { useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { useSearchParams } from 'react-router';
 
 import { isOnboardingTour, readTourParams } from '@/components/guided-tour/tour-address';
@@ -13,6 +13,7 @@ import { useActivities, useAreas } from '@/core/data-store';
 import { usesAreas, type StatisticsGroupBy } from '@/core/records';
 
 import { CustomRange } from './custom-range';
+import { prefetchGlyphSets } from './glyph-prefetch';
 import { ItemsCard, type HistoryTarget } from './items-card';
 import {
   containsToday,
@@ -111,6 +112,9 @@ export function StatisticsScreen() {
   const withAreas = usesAreas(user);
   const { activities } = useActivities();
   const { areas } = useAreas();
+  // The activities usually arrive before the statistics: their icons' sets can be on their way
+  // by the time the rows draw.
+  useEffect(() => prefetchGlyphSets(activities), [activities]);
 
   const distribution = useLazyPart(distributionPart, true);
   const [initial] = useState(() => readStatisticsAddress(searchParams, new Date()));
@@ -142,10 +146,10 @@ export function StatisticsScreen() {
   const showTour = isOnboardingTour(searchParams) && user?.onboarding_completed === false;
   const tour = useLazyPart(tourPart, showTour);
 
-  const onViewModeChange = (mode: ActivityViewMode) => {
+  const onViewModeChange = useCallback((mode: ActivityViewMode) => {
     setViewMode(mode);
     writeActivityViewMode(mode);
-  };
+  }, []);
 
   let content;
   if (error) {

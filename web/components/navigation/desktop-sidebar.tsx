@@ -1,5 +1,5 @@
 import { LogOut, Moon, Sun } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { memo, type ReactNode } from 'react';
 import { Link, useLocation } from 'react-router';
 
 import { LogoMark } from '@/components/brand/logo';
@@ -55,7 +55,35 @@ export function DesktopSidebar({ isTracking = false }: { isTracking?: boolean })
   const { resolvedTheme, setTheme } = useTheme();
 
   if (!visible) return null;
+  return (
+    <SidebarRail
+      pathname={pathname}
+      isTracking={isTracking}
+      dark={resolvedTheme === 'dark'}
+      setTheme={setTheme}
+      logout={logout}
+    />
+  );
+}
 
+interface SidebarRailProps {
+  pathname: string;
+  isTracking: boolean;
+  dark: boolean;
+  setTheme: (choice: 'light' | 'dark') => void;
+  logout: () => Promise<void>;
+}
+
+// The rail and its tooltips draw again only when what they show changes: every answer the
+// session and the running timer load at start-up changes their providers, and each would
+// otherwise redraw every button, tooltip and icon here.
+const SidebarRail = memo(function SidebarRail({
+  pathname,
+  isTracking,
+  dark,
+  setTheme,
+  logout,
+}: SidebarRailProps) {
   return (
     <TooltipProvider delayDuration={TOOLTIP_DELAY_MS}>
       <aside
@@ -107,9 +135,9 @@ export function DesktopSidebar({ isTracking = false }: { isTracking?: boolean })
               type="button"
               aria-label="Theme"
               className={railButton}
-              onClick={() => setTheme(resolvedTheme === 'dark' ? 'light' : 'dark')}
+              onClick={() => setTheme(dark ? 'light' : 'dark')}
             >
-              {resolvedTheme === 'dark' ? (
+              {dark ? (
                 <Sun className="size-5" strokeWidth={1.9} aria-hidden="true" />
               ) : (
                 <Moon className="size-5" strokeWidth={1.9} aria-hidden="true" />
@@ -130,4 +158,4 @@ export function DesktopSidebar({ isTracking = false }: { isTracking?: boolean })
       </aside>
     </TooltipProvider>
   );
-}
+});
