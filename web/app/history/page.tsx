@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { useSearchParams } from 'react-router';
 
 import { isOnboardingTour, readTourParams } from '@/components/guided-tour/tour-address';
@@ -5,7 +6,11 @@ import { PageContainer, PageHeader } from '@/components/page-header/page-header'
 import { useAuth } from '@/core/auth-provider';
 
 import { HistoryTour } from './history-tour';
-import { HistoryView } from './history-view';
+import { HistoryView as HistoryViewBody } from './history-view';
+
+// The page draws again when the signed-in profile changes (for the tour); the view, which follows
+// only the address, need not: on a first load the profile's answer lands beside the day's.
+const HistoryView = memo(HistoryViewBody);
 
 export default function HistoryPage() {
   const [searchParams] = useSearchParams();
