@@ -200,8 +200,7 @@ const PieSlice = memo(function PieSlice({
       data-active={active ? 'true' : undefined}
       d={path}
       fill={fill}
-      stroke="#ffffff"
-      strokeWidth={active ? 3 : 2}
+      strokeWidth={active ? 3 : undefined}
       onMouseEnter={() => onEnter(index)}
       onMouseLeave={onLeave}
     />
@@ -284,19 +283,22 @@ const DistributionPie = memo(function DistributionPie({
             </linearGradient>
           ))}
         </defs>
-        {slices.map((slice, index) => (
-          <PieSlice
-            key={slice.item.id}
-            index={index}
-            item={slice.item}
-            startAngle={angles[index]?.start ?? 0}
-            endAngle={angles[index]?.end ?? 0}
-            fill={slice.fill}
-            active={index === activeIndex}
-            onEnter={onEnter}
-            onLeave={onLeave}
-          />
-        ))}
+        {/* The slices' border, given once: each of a year's couple of hundred paths inherits it. */}
+        <g stroke="#ffffff" strokeWidth={2}>
+          {slices.map((slice, index) => (
+            <PieSlice
+              key={slice.item.id}
+              index={index}
+              item={slice.item}
+              startAngle={angles[index]?.start ?? 0}
+              endAngle={angles[index]?.end ?? 0}
+              fill={slice.fill}
+              active={index === activeIndex}
+              onEnter={onEnter}
+              onLeave={onLeave}
+            />
+          ))}
+        </g>
         {activeSlice && activeAngles ? (
           <ActiveLabel
             cx={CHART_WIDTH / 2}
