@@ -208,6 +208,77 @@ describe('look', () => {
   });
 });
 
+/**
+ * What a screenshot of a tile holds, decoded by the page: the RGB at a point and the darkest
+ * channel maximum in a box, both in CSS pixels of the tile (the shot may be at a higher scale).
+ */
+async function readShot(
+  png: Buffer,
+  width: number,
+  point: [number, number],
+  box: { x: number; y: number; width: number; height: number },
+): Promise<{ pixel: number[]; darkest: number }> {
+  return page.evaluate(
+    async ({ data, width, point, box }) => {
+      const image = await createImageBitmap(await (await fetch(data)).blob());
+      const scale = image.width / width;
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      if (!context) throw new Error('no 2d canvas');
+      context.drawImage(image, 0, 0);
+      const pixel = [
+        ...context.getImageData(point[0] * scale, point[1] * scale, 1, 1).data.slice(0, 3),
+      ];
+      const area = context.getImageData(
+        box.x * scale,
+        box.y * scale,
+        box.width * scale,
+        box.height * scale,
+      ).data;
+      let darkest = 255;
+      for (let i = 0; i < area.length; i += 4) {
+        darkest = Math.min(darkest, Math.max(area[i] ?? 0, area[i + 1] ?? 0, area[i + 2] ?? 0));
+      }
+      return { pixel, darkest };
+    },
+    { data: `data:image/png;base64,${png.toString('base64')}`, width, point, box },
+  );
+}
+
+describe('paint order', () => {
+  it('draws the fill over the tile and under its time', async () => {
+    await page.setViewportSize({ width: 1400, height: 900 });
+    // The battery saver stills the wave, so the pixels hold still.
+    await openTiles({ 'reduced-animations': 'true' });
+    await tile('Exercise').click();
+    await waitForRunning(['Exercise']);
+    const time = tile('Exercise').locator('[data-slot="tile-time"]');
+    await expect.poll(() => time.textContent()).toMatch(/\d:\d\d/);
+    const box = await tile('Exercise').boundingBox();
+    const timeBox = await time.boundingBox();
+    if (!box || !timeBox) throw new Error('the running tile is not on screen');
+    const digits = { ...timeBox, x: timeBox.x - box.x, y: timeBox.y - box.y };
+    // The fill beside the time, clear of the ring and the dot.
+    const beside: [number, number] = [Math.round(box.width * 0.85), Math.round(box.height) - 8];
+    // Both shots are taken within one second, so the digits are the same in both.
+    await page.waitForFunction(() => Date.now() % 1000 < 400);
+    const shot = () => page.screenshot({ clip: box });
+    const withFill = await shot();
+    await page.addStyleTag({ content: '[data-slot="goal-fill"] { visibility: hidden; }' });
+    const withoutFill = await shot();
+    const drawn = await readShot(withFill, box.width, beside, digits);
+    const bare = await readShot(withoutFill, box.width, beside, digits);
+    // The fill shows over the tile's own background...
+    const difference = drawn.pixel.reduce(
+      (sum, channel, i) => sum + Math.abs(channel - (bare.pixel[i] ?? 0)),
+      0,
+    );
+    expect(difference).toBeGreaterThan(10);
+    // ...and the digits over the fill, untinted by it.
+    expect(Math.abs(drawn.darkest - bare.darkest)).toBeLessThanOrEqual(3);
+  });
+});
+
 describe('drag', () => {
   it('shows a floating copy over a highlighted cell, and a drop outside changes nothing', async () => {
     await page.setViewportSize({ width: 1400, height: 900 });

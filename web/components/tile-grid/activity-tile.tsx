@@ -162,7 +162,7 @@ function GoalFillLayer({
   return (
     // The fill grows every tick; its own layout boundary keeps that from laying out the page
     // (a grid or flex item never is one, whatever its containment).
-    <span aria-hidden="true" className="tile-layer">
+    <span aria-hidden="true" className="tile-layer tile-underlay">
       <span
         aria-hidden="true"
         data-slot="goal-fill"
@@ -175,7 +175,7 @@ function GoalFillLayer({
         style={{ height: `calc(${fill.percent}% + 4px)` }}
       >
         <span
-          className={running ? 'tile-wave' : 'absolute inset-0'}
+          className={running ? 'tile-wave' : 'block size-full'}
           style={{ background: fill.color, opacity: fill.opacity }}
         />
         {running && bubbles && <TileBubbles stepped={stepped} />}
@@ -326,7 +326,7 @@ export const ActivityTile = memo(function ActivityTile({
       )}
 
       <span
-        className="relative flex items-center justify-end gap-0.5 font-medium text-foreground/80 tabular-nums"
+        className="flex items-center justify-end gap-0.5 font-medium text-foreground/80 tabular-nums"
         style={{ height: m.rowHeight, fontSize: m.targetText }}
       >
         {goal && (
@@ -342,7 +342,7 @@ export const ActivityTile = memo(function ActivityTile({
         )}
       </span>
 
-      <span className="relative flex min-h-0 flex-1 flex-col items-center justify-center">
+      <span className="flex min-h-0 flex-1 flex-col items-center justify-center">
         <span className={cn('flex', running && 'tile-glow')}>
           <TileIcon activity={activity} box={m.iconBox} />
         </span>
