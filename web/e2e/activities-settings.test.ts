@@ -2,7 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import {
-  clearStorage,
+  endPage,
   recordPageProblems,
   startApp,
   storeSession,
@@ -43,9 +43,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  await clearStorage(page).catch(() => undefined);
-  await page.close();
-  expect(problems).toEqual([]);
+  expect(await endPage(page, problems)).toEqual([]);
 });
 
 async function api<T>(path: string): Promise<T> {

@@ -2,7 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import {
-  clearStorage,
+  endPage,
   recordPageProblems,
   startApp,
   storeSession,
@@ -40,9 +40,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  await clearStorage(page).catch(() => undefined);
-  await page.close();
-  expect(problems).toEqual([]);
+  expect(await endPage(page, problems)).toEqual([]);
 });
 
 /** Takes one expected refusal of the service off the list of page problems. */

@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { clearStorage, recordPageProblems, startApp, type RunningApp } from './support/app';
+import { endPage, recordPageProblems, startApp, type RunningApp } from './support/app';
 
 // Screenshots are for looking at, not for the repository.
 const SHOTS_DIR = process.env.ONBOARDING_SHOTS_DIR ?? '/tmp';
@@ -24,9 +24,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  await clearStorage(page).catch(() => undefined);
-  await page.close();
-  expect(problems).toEqual([]);
+  expect(await endPage(page, problems)).toEqual([]);
 });
 
 const pathname = () => new URL(page.url()).pathname;

@@ -2,7 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import {
-  clearStorage,
+  endPage,
   recordPageProblems,
   startApp,
   storeSession,
@@ -101,9 +101,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  await clearStorage(page).catch(() => undefined);
-  await page.close();
-  expect(problems).toEqual([]);
+  expect(await endPage(page, problems)).toEqual([]);
 });
 
 async function open(path: string, settings: Record<string, string> = {}) {

@@ -2,7 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import {
-  clearStorage,
+  endPage,
   recordPageProblems,
   startApp,
   storeSession,
@@ -35,9 +35,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  await clearStorage(page).catch(() => undefined);
-  await page.close();
-  expect(problems).toEqual([]);
+  expect(await endPage(page, problems)).toEqual([]);
 });
 
 async function api(path: string): Promise<unknown> {

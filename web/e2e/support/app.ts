@@ -42,6 +42,19 @@ export async function clearStorage(page: Page): Promise<void> {
 }
 
 /**
+ * Ends a test's page: forgets what it stored and closes it. Returns the problems recorded up to
+ * the test's end; once the session is gone from storage, a request the page had scheduled (a
+ * re-read after a live message, say) goes out without it and is refused, which is the teardown's
+ * doing, not the test's.
+ */
+export async function endPage(page: Page, problems: readonly string[]): Promise<string[]> {
+  const seen = [...problems];
+  await clearStorage(page).catch(() => undefined);
+  await page.close();
+  return seen;
+}
+
+/**
  * Collects what went wrong while the page ran: script errors and answers of 400 and above. A
  * suite that expects none checks the list after each test.
  */
