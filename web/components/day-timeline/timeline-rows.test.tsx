@@ -126,4 +126,30 @@ describe('a running text', () => {
       vi.useRealTimers();
     }
   });
+
+  it('takes its width from a moved start at once, even one its last render already had', () => {
+    vi.useFakeTimers();
+    try {
+      const start = Date.parse('2025-03-12T10:00:00Z');
+      vi.setSystemTime(start + 9 * 60_000 + 59_500);
+      const dayEnd = start + 60 * 60_000;
+      const { container, rerender } = render(
+        <RunningText startMs={start} dayEnd={dayEnd} show={show} />,
+      );
+      const box = container.querySelector<HTMLElement>('.timeline-clock');
+      const seen = () => [box?.textContent, box?.style.width];
+      expect(seen()).toEqual(['9m 59s', '6ch']);
+      act(() => vi.advanceTimersByTime(1_000));
+      expect(seen()).toEqual(['10m 0s', '6ch']);
+      act(() => vi.advanceTimersByTime(1_000));
+      expect(seen()).toEqual(['10m 1s', '6ch']);
+      act(() => vi.advanceTimersByTime(9_000));
+      expect(seen()).toEqual(['10m 10s', '7ch']);
+      // The start moves a minute later: back to a 6-character text, the width of the last render.
+      rerender(<RunningText startMs={start + 60_000} dayEnd={dayEnd} show={show} />);
+      expect(seen()).toEqual(['9m 10s', '6ch']);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });

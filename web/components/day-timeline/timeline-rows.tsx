@@ -250,18 +250,19 @@ export function RunningText({
       const next = latest.current(now);
       const node = element.firstChild;
       if (node?.nodeType === Node.TEXT_NODE) {
-        if (node.nodeValue === next) return;
-        node.nodeValue = next;
+        if (node.nodeValue !== next) node.nodeValue = next;
       } else {
         element.textContent = next;
       }
       const width = `${next.length}ch`;
       if (element.style.width !== width) element.style.width = width;
     };
-    // The render may stem from an older second than the clock's present one.
+    // The render may stem from an older second than the clock's present one, and it writes only
+    // what changed since its own last render, not since the clock's last write: a moved start can
+    // bring back a width the box no longer has.
     write(sharedClockNow());
     return subscribeSharedClock(write);
-  }, []);
+  }, [startMs, dayEnd, show]);
   return (
     <span
       ref={box}
