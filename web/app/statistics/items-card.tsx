@@ -52,8 +52,9 @@ export interface ItemsCardProps {
 // the frame that first shows them (skipped, found visible, then laid out after all).
 const offscreenRowClasses = '[content-visibility:auto] [contain-intrinsic-size:auto_3rem]';
 
-const ROW_HEIGHT_PX = 48;
 const ROW_HEIGHT_REM = 3;
+// At the default root font size of 16 px.
+const ROW_HEIGHT_PX = ROW_HEIGHT_REM * 16;
 const NO_ROWS: readonly never[] = [];
 
 /**

@@ -2,6 +2,7 @@ import { BarChart3, Layers, ListChecks } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { useSearchParams } from 'react-router';
 
+import { prefetchGlyphSets } from '@/components/activity-icon/glyph-prefetch';
 import { isOnboardingTour, readTourParams } from '@/components/guided-tour/tour-address';
 import { lazyPart, useLazyPart, usePrefetchWhenIdle } from '@/components/lazy-part';
 import { PageContainer, PageHeader } from '@/components/page-header/page-header';
@@ -13,7 +14,6 @@ import { useActivities, useAreas } from '@/core/data-store';
 import { usesAreas, type StatisticsGroupBy } from '@/core/records';
 
 import { CustomRange } from './custom-range';
-import { prefetchGlyphSets } from './glyph-prefetch';
 import { ItemsCard, type HistoryTarget } from './items-card';
 import {
   containsToday,

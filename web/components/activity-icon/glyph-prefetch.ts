@@ -1,6 +1,6 @@
-import { iconKeyOf } from '@/components/activity-icon';
-import { loadGlyphSet } from '@/components/activity-icon/icon-loader';
-import { glyphSetOf, type GlyphSet } from '@/components/activity-icon/icon-sets';
+import { loadGlyphSet } from './icon-loader';
+import { glyphSetOf, type GlyphSet } from './icon-sets';
+import { iconKeyOf } from './icon-values';
 
 /** The glyph sets the icons of `records` are drawn from, each once, in order of first use. */
 export function glyphSetsOf(records: readonly { icon?: string | null }[]): GlyphSet[] {
@@ -14,9 +14,9 @@ export function glyphSetsOf(records: readonly { icon?: string | null }[]): Glyph
 }
 
 /**
- * Starts fetching the glyph sets the activities' icons need. The statistics rows draw those
- * icons; asked for only when the rows first render, a set lands after the frame that shows them,
- * which then holds placeholders, and every row draws again when it arrives.
+ * Starts fetching the glyph sets the activities' icons need, before any icon asks: asked for only
+ * when a screen's rows first render, a set lands after the frame that shows them, which then holds
+ * placeholders, and every row draws again when it arrives.
  */
 export function prefetchGlyphSets(records: readonly { icon?: string | null }[]): void {
   for (const set of glyphSetsOf(records)) {
