@@ -38,6 +38,7 @@ import {
   dayTotalMinutes,
   dropOutcome,
   edgeInstant,
+  chunkRows,
   firstRowCount,
   formatHoursMinutes,
   gapId,
@@ -52,6 +53,7 @@ import {
   type DisplayEntry,
   type DragPlan,
   type Edge,
+  type TimelineItem,
 } from './timeline-model';
 import {
   EntryRow,
@@ -203,6 +205,10 @@ function Timeline({
   );
   const whole = shownCount === items.length;
   const pendingHeight = rowsHeight(items.slice(shownCount), drag?.gap);
+  const chunks = useMemo(
+    () => chunkRows(items, shownCount, drag?.gap),
+    [items, shownCount, drag?.gap],
+  );
   const indexById = useMemo(
     () => new Map(display.map((entry, index) => [entry.id, index])),
     [display],
@@ -608,6 +614,48 @@ function Timeline({
   const settledMinutes = dayTotalMinutes(display.filter((entry) => !entry.running));
   const magnifier = drag ? magnifierView(drag, display, backgrounds, resolvedTheme) : null;
 
+  const renderItem = (item: TimelineItem) => {
+    if (item.kind === 'gap') {
+      return <GapRow key={item.id} ms={item.ms} closing={drag?.gap === item.id} />;
+    }
+    if (item.kind === 'seam') {
+      const name = item.older.entry.activity_name;
+      return (
+        <SeamRow
+          key={item.id}
+          entryId={item.older.id}
+          handle={seamHasHandle(item.older, item.newer)}
+          look={looks[lookKey(item.older.id, 'top')] ?? 'idle'}
+          label={`Move the boundary between ${name} and ${item.newer.entry.activity_name}`}
+          events={events}
+        />
+      );
+    }
+    const index = indexById.get(item.entry.id) ?? -1;
+    const handles = handlesOf(display, index, bounds);
+    const entry = item.entry;
+    const colours = backgrounds.get(entry.entry.activity_id) ?? NO_ACTIVITY_BACKGROUND;
+    return (
+      <EntryRow
+        key={item.id}
+        entry={entry}
+        dayEnd={bounds.end}
+        background={colours.light}
+        darkBackground={colours.dark}
+        topHandle={handles.top}
+        bottomHandle={handles.bottom}
+        topTouches={handles.topTouches}
+        bottomTouches={handles.bottomTouches}
+        topLook={looks[lookKey(entry.id, 'top')] ?? 'idle'}
+        bottomLook={looks[lookKey(entry.id, 'bottom')] ?? 'idle'}
+        events={events}
+        onReplace={openReplace}
+        onSplit={openSplit}
+        onDelete={openDelete}
+      />
+    );
+  };
+
   let body;
   if (error && !loaded) {
     body = (
@@ -637,53 +685,23 @@ function Timeline({
     );
   } else {
     body = (
-      // While an edge is dragged the rows neither hover nor take the pointer: the window's
-      // listeners follow it, and the browser need not search three hundred rows on every move.
-      <div
-        className={cn('flex flex-col py-3 select-none', drag && 'pointer-events-none')}
-        data-slot="timeline-items"
-      >
-        {items.slice(0, shownCount).map((item) => {
-          if (item.kind === 'gap') {
-            return <GapRow key={item.id} ms={item.ms} closing={drag?.gap === item.id} />;
-          }
-          if (item.kind === 'seam') {
-            const name = item.older.entry.activity_name;
-            return (
-              <SeamRow
-                key={item.id}
-                entryId={item.older.id}
-                handle={seamHasHandle(item.older, item.newer)}
-                look={looks[lookKey(item.older.id, 'top')] ?? 'idle'}
-                label={`Move the boundary between ${name} and ${item.newer.entry.activity_name}`}
-                events={events}
-              />
-            );
-          }
-          const index = indexById.get(item.entry.id) ?? -1;
-          const handles = handlesOf(display, index, bounds);
-          const entry = item.entry;
-          const colours = backgrounds.get(entry.entry.activity_id) ?? NO_ACTIVITY_BACKGROUND;
-          return (
-            <EntryRow
-              key={item.id}
-              entry={entry}
-              dayEnd={bounds.end}
-              background={colours.light}
-              darkBackground={colours.dark}
-              topHandle={handles.top}
-              bottomHandle={handles.bottom}
-              topTouches={handles.topTouches}
-              bottomTouches={handles.bottomTouches}
-              topLook={looks[lookKey(entry.id, 'top')] ?? 'idle'}
-              bottomLook={looks[lookKey(entry.id, 'bottom')] ?? 'idle'}
-              events={events}
-              onReplace={openReplace}
-              onSplit={openSplit}
-              onDelete={openDelete}
-            />
-          );
-        })}
+      // Out of view, a block of rows costs the browser no style, layout or paint, so a frame
+      // of a drag or of the clock is drawn from the rows in view, not from three hundred.
+      <div className="flex flex-col py-3 select-none" data-slot="timeline-items">
+        {chunks.map((chunk) => (
+          <div
+            key={chunk.key}
+            data-slot="timeline-chunk"
+            className={cn('timeline-chunk', !chunk.running && 'timeline-chunk-skippable')}
+            style={{
+              padding: CHUNK_BLEED_PX,
+              margin: -CHUNK_BLEED_PX,
+              containIntrinsicBlockSize: chunk.height,
+            }}
+          >
+            {chunk.items.map(renderItem)}
+          </div>
+        ))}
         {pendingHeight > 0 ? (
           <div
             aria-hidden="true"
@@ -697,13 +715,7 @@ function Timeline({
   }
 
   return (
-    <section
-      ref={root}
-      data-slot="day-timeline"
-      data-day={day}
-      aria-label="Timeline"
-      className={drag ? 'cursor-ns-resize' : undefined}
-    >
+    <section ref={root} data-slot="day-timeline" data-day={day} aria-label="Timeline">
       <header className="flex items-center gap-3 border-b pb-3">
         <div className="min-w-0 flex-1">
           <h2 className="text-lg font-semibold text-foreground">Timeline</h2>
@@ -724,6 +736,16 @@ function Timeline({
         />
       </header>
       {body}
+      {drag ? (
+        // While an edge is dragged, the pointer is over this surface alone: the window's
+        // listeners follow it, the cursor stays a resize cursor anywhere, and neither changes a
+        // style the rows inherit, which would restyle every row as the drag begins and ends.
+        <div
+          aria-hidden="true"
+          data-slot="timeline-drag-surface"
+          className="fixed inset-0 z-[65] cursor-ns-resize touch-none"
+        />
+      ) : null}
       {magnifier && drag ? (
         <Magnifier view={magnifier} pointerY={drag.pointerY} timelineLeft={drag.left} />
       ) : null}
@@ -755,6 +777,12 @@ function Timeline({
     </section>
   );
 }
+
+/**
+ * A block of rows clips what it draws, and its rows' handles and outlines reach this far past
+ * them; the blocks bleed by as much on every side, with no effect on where the rows stand.
+ */
+const CHUNK_BLEED_PX = 12;
 
 const NO_ACTIVITY_BACKGROUND = {
   light: blockBackground(undefined, [], 'light'),

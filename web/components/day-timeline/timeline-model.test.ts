@@ -4,6 +4,7 @@ import type { TimeEntry } from '@/core/records';
 
 import {
   buildItems,
+  chunkRows,
   dayBounds,
   dropOutcome,
   firstRowCount,
@@ -137,6 +138,62 @@ describe('the rows drawn first', () => {
     expect(rowsHeight(items.slice(3))).toBe(240);
     const closing = items[2]?.id;
     expect(rowsHeight(items.slice(2, 3), closing)).toBe(40 + 8);
+  });
+});
+
+describe('blocks of rows', () => {
+  /** `count` entries of ten minutes from 08:00, every third followed by a gap. */
+  function entries(count: number, running = false): TimeEntry[] {
+    const list: TimeEntry[] = [];
+    let minute = 8 * 60;
+    for (let i = 0; i < count; i += 1) {
+      const time = (m: number) =>
+        `${String(Math.floor(m / 60)).padStart(2, '0')}:${String(m % 60).padStart(2, '0')}`;
+      const last = running && i === count - 1;
+      list.push(entry(time(minute), last ? null : time(minute + 10)));
+      minute += 10 + (i % 3 === 0 ? 5 : 0);
+    }
+    return list;
+  }
+  const rows = (list: TimeEntry[]) => buildItems(toDisplayEntries(list, bounds, at('23:00')));
+  const day = (count: number, running = false) => rows(entries(count, running));
+  const ids = (chunk: { items: readonly { id: string }[] }) => chunk.items.map((item) => item.id);
+
+  it('covers the shown rows in order, each block as tall as its rows', () => {
+    const items = day(40);
+    for (const shown of [items.length, 25, 1]) {
+      const chunks = chunkRows(items, shown, null, 8);
+      expect(chunks.flatMap(ids)).toEqual(items.slice(0, shown).map((item) => item.id));
+      for (const chunk of chunks) expect(chunk.height).toBe(rowsHeight(chunk.items));
+    }
+    expect(chunkRows([], 0)).toEqual([]);
+  });
+
+  it('begins a block only at a seam or at an entry below a gap', () => {
+    const items = day(40);
+    const chunks = chunkRows(items, items.length, null, 8);
+    expect(chunks.length).toBeGreaterThan(4);
+    for (const chunk of chunks.slice(1)) {
+      const first = chunk.items[0];
+      const before = items[items.indexOf(must(first)) - 1];
+      expect(first?.kind === 'seam' || (first?.kind === 'entry' && before?.kind === 'gap')).toBe(
+        true,
+      );
+    }
+  });
+
+  it('keeps every lower block as it was when a new entry comes in at the top', () => {
+    const list = entries(41);
+    const before = chunkRows(rows(list.slice(0, 40)), Infinity, null, 8);
+    const after = chunkRows(rows(list), Infinity, null, 8);
+    const below = (chunks: typeof before) =>
+      chunks.slice(1).map((chunk) => [chunk.key, ids(chunk)]);
+    expect(below(after).slice(-below(before).length)).toEqual(below(before));
+  });
+
+  it('marks the block with the running entry, which must never be skipped', () => {
+    const chunks = chunkRows(day(40, true), Infinity, null, 8);
+    expect(chunks.map((chunk) => chunk.running)).toEqual(chunks.map((_, i) => i === 0));
   });
 });
 

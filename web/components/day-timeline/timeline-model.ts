@@ -167,6 +167,67 @@ export function firstRowCount(
   return items.length;
 }
 
+/** Rows per block of the list that the browser may skip drawing while the block is out of view. */
+export const ROWS_PER_CHUNK = 24;
+
+export interface RowChunk {
+  /** Counted from the oldest block, so a new entry at the top leaves every other block as it was. */
+  key: string;
+  items: TimelineItem[];
+  /** The block's rows' height, margins included: its size while it is skipped. */
+  height: number;
+  /** Holds the running entry, whose block grows with the clock and so is never skipped. */
+  running: boolean;
+}
+
+/**
+ * A block may begin at a seam (its handle reaches up over the entry above, and the later block
+ * paints over the earlier) or at an entry below a gap (its end handle reaches up into the gap),
+ * never where a handle of the block above would reach down under the next block's first row.
+ */
+function mayBeginChunk(items: readonly TimelineItem[], index: number): boolean {
+  const item = items[index];
+  if (!item) return false;
+  return item.kind === 'seam' || (item.kind === 'entry' && items[index - 1]?.kind === 'gap');
+}
+
+/**
+ * The first `shown` rows in blocks of about `size`. The blocks are cut from the oldest row up,
+ * so the usual change, a new entry at the top, moves no row from one block to another (which
+ * would draw it anew).
+ */
+export function chunkRows(
+  items: readonly TimelineItem[],
+  shown: number,
+  closingGap?: string | null,
+  size: number = ROWS_PER_CHUNK,
+): RowChunk[] {
+  const starts: number[] = [];
+  let count = 0;
+  for (let index = items.length - 1; index > 0; index -= 1) {
+    count += 1;
+    if (count >= size && mayBeginChunk(items, index)) {
+      starts.push(index);
+      count = 0;
+    }
+  }
+  starts.push(0);
+  const chunks: RowChunk[] = [];
+  for (let n = starts.length - 1; n >= 0; n -= 1) {
+    const start = starts[n] as number;
+    if (start >= shown) break;
+    const end = Math.min(n > 0 ? (starts[n - 1] as number) : items.length, shown);
+    const rows = items.slice(start, end);
+    chunks.push({
+      key: `chunk-${n}`,
+      items: rows,
+      height: rowsHeight(rows, closingGap),
+      running: rows.some((item) => item.kind === 'entry' && item.entry.running),
+    });
+  }
+  return chunks;
+}
+
 /** The height of `items` together, for a filler that stands in for them. */
 export function rowsHeight(items: readonly TimelineItem[], closingGap?: string | null): number {
   return items.reduce((sum, item) => sum + rowHeight(item, closingGap), 0);
