@@ -6,6 +6,7 @@ import { visualizer } from 'rollup-plugin-visualizer';
 import { defineConfig } from 'vitest/config';
 
 import { chunkReport } from './tools/chunk-report';
+import { fontPreload } from './tools/font-preload';
 import { staticExport } from './tools/static-export';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
@@ -36,6 +37,8 @@ export default defineConfig({
     react(),
     tailwindcss(),
     staticExport(),
+    // The Latin cut of the text face: every screen's first text is set in it.
+    fontPreload([/inter-latin-wght-normal-[\w-]+\.woff2$/]),
     !process.env.VITEST && [
       visualizer({
         filename: `${bundleReport}chunks.html`,

@@ -121,6 +121,33 @@ describe('app shell in a browser', () => {
     expect(documentLoads).toEqual([]);
   });
 
+  it('fetches the text face once, with the document, and draws the first screen in it', async () => {
+    await page.goto(`${app.baseUrl}/signin`);
+    await title('Sign In').waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    const fonts = await page.evaluate(() => ({
+      fetched: performance
+        .getEntriesByType('resource')
+        .filter((entry) => entry.name.endsWith('.woff2'))
+        .map((entry) => ({
+          name: new URL(entry.name).pathname,
+          initiator: (entry as PerformanceResourceTiming).initiatorType,
+        })),
+      loaded: [...document.fonts]
+        .filter((face) => face.status === 'loaded')
+        .map((face) => face.family.replaceAll('"', '')),
+    }));
+    // One fetch, started by the document's preload: a preload the style sheet cannot reuse (one
+    // without CORS mode, say) would show up as a second fetch of the same file.
+    expect(fonts.fetched).toEqual([
+      {
+        name: expect.stringMatching(/^\/assets\/inter-latin-wght-normal-[\w-]+\.woff2$/),
+        initiator: 'link',
+      },
+    ]);
+    expect(fonts.loaded).toContain('Inter Variable');
+  });
+
   it('applies a stored dark theme before the first paint', async () => {
     await page.goto(`${app.baseUrl}/signin`);
     await page.evaluate(() => window.localStorage.setItem('theme', 'dark'));
