@@ -1,5 +1,7 @@
-import { renderHook } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { act, renderHook } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { FRAME_FALLBACK_MS } from '@/components/ui/after-next-frame';
 
 import { firstRowCount, useProgressiveRows } from './items-card';
 
@@ -34,10 +36,24 @@ describe('firstRowCount', () => {
   });
 });
 
+/** Lets the frame that shows the first rows be drawn (or its wait give up). */
+const frame = () => act(() => vi.advanceTimersByTime(FRAME_FALLBACK_MS));
+
 describe('useProgressiveRows', () => {
-  it('draws a new list’s first rows at once and the rest right after', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('draws a new list’s first rows at once and the rest once they have been shown', () => {
     const { seen } = renders({ rows: rowsOf(FIRST_ROWS + 20), list: 'year 2026' });
     expect(seen[0]).toEqual([0, FIRST_ROWS, 20]);
+    // Nothing more before the frame: the rest must not hold it back.
+    expect(seen.at(-1)).toEqual([0, FIRST_ROWS, 20]);
+    frame();
     expect(seen.at(-1)).toEqual([0, FIRST_ROWS + 20, 0]);
   });
 
@@ -48,10 +64,12 @@ describe('useProgressiveRows', () => {
 
   it('draws another period’s rows, never the last period’s, and a refresh of the same one whole', () => {
     const { seen, view } = renders({ rows: rowsOf(FIRST_ROWS + 20), list: 'year 2026' });
+    frame();
     seen.length = 0;
     // Another period: its own first rows, then all of them.
     view.rerender({ rows: rowsOf(FIRST_ROWS + 30, 1000), list: 'year 2025' });
     expect(seen[0]).toEqual([1000, FIRST_ROWS, 30]);
+    frame();
     expect(seen.at(-1)).toEqual([1000, FIRST_ROWS + 30, 0]);
     seen.length = 0;
     // The same period refreshed: every render holds every row.

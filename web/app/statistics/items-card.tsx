@@ -1,7 +1,16 @@
 import { ChevronDown, ChevronRight, List, ListTree } from 'lucide-react';
-import { memo, useCallback, useDeferredValue, useMemo, useState, type KeyboardEvent } from 'react';
+import {
+  memo,
+  startTransition,
+  useCallback,
+  useEffect,
+  useMemo,
+  useState,
+  type KeyboardEvent,
+} from 'react';
 
 import { ActivityIcon } from '@/components/activity-icon';
+import { afterNextFrame } from '@/components/ui/after-next-frame';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '@/components/ui/card';
 import { cn } from '@/components/ui/cn';
 import { SimpleTooltip } from '@/components/ui/tooltip';
@@ -72,18 +81,26 @@ const windowFirstRows = () =>
 
 /**
  * The rows to draw now. A list for another period or grouping (`list` names it) draws its first
- * `first` rows at once and the rest in a background render right after, so a year's couple of
- * hundred rows do not hold back the frame that shows the top of the list; a filler of their
- * height keeps the page from jumping meanwhile. A refreshed or collapsed list of the same period
- * is drawn whole, since someone may be looking at its lower rows.
+ * `first` rows at once and the rest once the frame showing them has been drawn, so a year's
+ * couple of hundred rows hold back neither that frame nor the tasks right after it; a filler of
+ * their height keeps the page from jumping meanwhile. A refreshed or collapsed list of the same
+ * period is drawn whole, since someone may be looking at its lower rows.
  */
 export function useProgressiveRows<T>(
   rows: readonly T[],
   list: string,
   first: number = windowFirstRows(),
 ): { shown: readonly T[]; pending: number } {
-  const settled = useDeferredValue(list, '');
-  const shown = settled === list ? rows : rows.slice(0, first);
+  // The list last drawn whole; a new one waits for its first frame.
+  const [whole, setWhole] = useState<string | null>(null);
+  const settled = whole === list;
+  useEffect(() => {
+    if (settled) return;
+    // A transition: the couple of hundred rows are drawn in short slices that a click or a key
+    // can interrupt, not in one long task.
+    return afterNextFrame(() => startTransition(() => setWhole(list)));
+  }, [settled, list]);
+  const shown = settled ? rows : rows.slice(0, first);
   return { shown, pending: rows.length - shown.length };
 }
 

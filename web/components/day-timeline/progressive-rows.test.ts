@@ -1,7 +1,9 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { ROWS_PER_STEP, STEP_FALLBACK_MS, useProgressiveRows } from './progressive-rows';
+import { FRAME_FALLBACK_MS } from '@/components/ui/after-next-frame';
+
+import { ROWS_PER_STEP, useProgressiveRows } from './progressive-rows';
 
 function grow(list: string, total: number, first = 10) {
   return renderHook(
@@ -12,7 +14,7 @@ function grow(list: string, total: number, first = 10) {
 }
 
 /** Lets one step run, by its frame or by its fallback. */
-const step = () => act(() => vi.advanceTimersByTime(STEP_FALLBACK_MS));
+const step = () => act(() => vi.advanceTimersByTime(FRAME_FALLBACK_MS));
 
 beforeEach(() => {
   vi.useFakeTimers();

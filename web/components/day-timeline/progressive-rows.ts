@@ -1,30 +1,9 @@
 import { useEffect, useState } from 'react';
 
+import { afterNextFrame } from '@/components/ui/after-next-frame';
+
 /** Rows added to a growing list per step, each step drawn after a frame has been shown. */
 export const ROWS_PER_STEP = 60;
-/** A step waits at most this long for a frame, which a hidden window never draws. */
-export const STEP_FALLBACK_MS = 50;
-
-/** Runs `step` in a task after the next frame, or after a while when no frame comes; cancellable. */
-function afterNextFrame(step: () => void): () => void {
-  let timer = 0;
-  let frame = 0;
-  const run = () => {
-    window.clearTimeout(timer);
-    window.cancelAnimationFrame(frame);
-    step();
-  };
-  // The task posted from the frame callback runs once that frame's layout and paint are done.
-  frame = window.requestAnimationFrame(() => {
-    window.clearTimeout(timer);
-    timer = window.setTimeout(run, 0);
-  });
-  timer = window.setTimeout(run, STEP_FALLBACK_MS);
-  return () => {
-    window.clearTimeout(timer);
-    window.cancelAnimationFrame(frame);
-  };
-}
 
 /**
  * How many of a list's `total` rows to draw. A list just shown (`list` names it) draws `first`
