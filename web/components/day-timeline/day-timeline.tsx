@@ -34,11 +34,11 @@ import {
 import { Burst, Magnifier, type MagnifierView } from './timeline-effects';
 import {
   buildItems,
+  chunkRows,
   dayBounds,
   dayTotalMinutes,
   dropOutcome,
   edgeInstant,
-  chunkRows,
   firstRowCount,
   formatHoursMinutes,
   gapId,
@@ -696,6 +696,7 @@ function Timeline({
             style={{
               padding: CHUNK_BLEED_PX,
               margin: -CHUNK_BLEED_PX,
+              // The size of the content alone: the bleed is added to it, as to any content.
               containIntrinsicBlockSize: chunk.height,
             }}
           >
