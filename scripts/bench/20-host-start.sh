@@ -81,29 +81,40 @@ fi
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# Milliseconds from process start to the load-finished instant the program prints.
-cold_start() {
-  local label="$1" i start out loaded
-  shift
-  for i in $(seq "$runs"); do
-    fresh_profile "$label-$i"
-    start=$(now_us)
-    out="$("$@" 2>"$work/$label-$i.err")" || {
-      echo "20-host-start: $label run $i failed:" >&2; cat "$work/$label-$i.err" >&2; exit 1; }
-    loaded=$(sed -n 's/.*first page loaded at=\([0-9]*\).*/\1/p' <<<"$out")
-    [[ -n "$loaded" ]] || { echo "20-host-start: $label run $i printed no load time: $out" >&2; exit 1; }
-    echo $(((loaded - start) / 1000))
-  done
+# Milliseconds from process start to the load-finished instant the program prints (run i).
+one_start() {
+  local label="$1" i="$2" start out loaded
+  shift 2
+  fresh_profile "$label-$i"
+  start=$(now_us)
+  out="$("$@" 2>"$work/$label-$i.err")" || {
+    echo "20-host-start: $label run $i failed:" >&2; cat "$work/$label-$i.err" >&2; exit 1; }
+  loaded=$(sed -n 's/.*first page loaded at=\([0-9]*\).*/\1/p' <<<"$out")
+  [[ -n "$loaded" ]] || { echo "20-host-start: $label run $i printed no load time: $out" >&2; exit 1; }
+  echo $(((loaded - start) / 1000))
 }
 
-# Cold start: the app prints the wall-clock instant of its first load-finished and exits.
-times=($(cold_start velmora "$app" --exit-after-first-load))
+cold_start() {
+  local label="$1" i
+  shift
+  for i in $(seq "$runs"); do one_start "$label" "$i" "$@"; done
+}
+
+# Cold start: the app prints the wall-clock instant of its first load-finished and exits. The
+# app's and the bare window's runs take turns: this machine's speed drifts by a quarter within
+# minutes, and a drift between two blocks of runs would show up as the app's cost.
+times=()
+bare_times=()
+for i in $(seq "$runs"); do
+  times+=("$(one_start velmora "$i" "$app" --exit-after-first-load)")
+  if [[ -n "$bare" ]]; then bare_times+=("$(one_start bare "$i" "$bare")"); fi
+done
 app_median=$(median "${times[@]}")
 echo "cold start to first load-finished (ms, $runs runs): ${times[*]}"
 awk -v m="$app_median" 'BEGIN { printf "cold start median: %d ms = %.2f x the 400 ms target\n", m, m / 400 }'
 if [[ -n "$bare" ]]; then
-  bare_times=($(cold_start bare "$bare"))
   bare_median=$(median "${bare_times[@]}")
+  echo "  bare WebKitGTK window, runs taken in turn with the app's (ms): ${bare_times[*]}"
   awk -v m="$bare_median" -v a="$app_median" 'BEGIN {
     printf "  reference, bare WebKitGTK window: median %d ms = %.2f x the target; velmora takes %.2f x the reference\n",
       m, m / 400, a / m

@@ -4,7 +4,8 @@
  * Chromium): the first render of a day of 300 entries once its answer has arrived (the frame
  * that shows the rows in view, and beside it when every row stands and is drawn); the
  * one-second tick of a day with a running entry (main-thread time per second from the
- * performance trace, and the components React re-renders per tick); the main-thread tasks
+ * performance trace, the median of three page loads, and the components React re-renders per
+ * tick); the main-thread tasks
  * while an edge is dragged (p95 and worst); and a month of 300 entries drawn after the last
  * day's answer. Prints figures only; judges nothing. Targets (issue 19): first render under
  * 150 ms; tick under 4 ms with only the running block and the header re-rendering; drag
@@ -35,6 +36,7 @@ const RUNS = 5;
 // Components per commit are counted over these few seconds after the trace.
 const COUNT_MS = 4_000;
 const TRACE_MS = 6_000;
+const TICK_RUNS = 3;
 const DAY_MS = 86_400_000;
 
 function run(command, args, env) {
@@ -518,13 +520,22 @@ async function main() {
       `day timeline first render / 150 ms target: ${(median(dayView) / 150).toFixed(2)}x`,
     );
 
-    const ticked = await tick(browser, origin, session);
+    // One trace of a few ticks varies by a fifth between loads of the same code on this
+    // machine, so the figure is the median of several, each on a fresh page.
+    const ticks = [];
+    for (let i = 0; i < TICK_RUNS; i += 1) {
+      ticks.push(await tick(browser, origin, session));
+    }
+    const perSecond = median(ticks.map((t) => t.perSecond));
+    const ticked = ticks[0];
     console.log(
-      `day timeline tick (${ticked.entries} entries, 1 running, animations off): ${ticked.perSecond.toFixed(2)} ms main thread per second; ` +
-        `${ticked.commits} commits in ${COUNT_MS / 1000} s, at most ${ticked.maxRendered} components per commit: ${ticked.names.join(", ")}`,
+      `day timeline tick (${ticked.entries} entries, 1 running, animations off): median ${perSecond.toFixed(2)} ms main thread per second ` +
+        `(${TICK_RUNS} pages: ${ticks.map((t) => t.perSecond.toFixed(2)).join(", ")}); ` +
+        `${Math.max(...ticks.map((t) => t.commits))} commits in ${COUNT_MS / 1000} s, at most ${Math.max(...ticks.map((t) => t.maxRendered))} components per commit: ` +
+        `${[...new Set(ticks.flatMap((t) => t.names))].join(", ")}`,
     );
     console.log(
-      `day timeline tick / 4 ms target: ${(ticked.perSecond / 4).toFixed(2)}x`,
+      `day timeline tick / 4 ms target: ${(perSecond / 4).toFixed(2)}x`,
     );
 
     const dragged = await dragTasks(browser, origin, session);
