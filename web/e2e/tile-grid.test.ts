@@ -263,6 +263,11 @@ describe('paint order', () => {
     const shot = () => page.screenshot({ clip: box });
     const withFill = await shot();
     await page.addStyleTag({ content: '[data-slot="goal-fill"] { visibility: hidden; }' });
+    // A screenshot taken straight after a style change can still show the frame before it.
+    await page.evaluate(
+      () =>
+        new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(null)))),
+    );
     const withoutFill = await shot();
     const drawn = await readShot(withFill, box.width, beside, digits);
     const bare = await readShot(withoutFill, box.width, beside, digits);
