@@ -5,11 +5,10 @@
  * that shows the rows in view, and beside it when every row stands and is drawn); the
  * one-second tick of a day with a running entry (main-thread time per second from the
  * performance trace, the median of three page loads, and the components React re-renders per
- * tick); the main-thread tasks
- * while an edge is dragged (p95 and worst); and a month of 300 entries drawn after the last
- * day's answer. Prints figures only; judges nothing. Targets (issue 19): first render under
- * 150 ms; tick under 4 ms with only the running block and the header re-rendering; drag
- * tasks under 8 ms at p95; the month within 300 ms of the last answer.
+ * tick); the main-thread tasks while an edge is dragged (p95 and worst); and a month of 300
+ * entries drawn after the last day's answer. Prints figures only; judges nothing. Targets
+ * (issue 19): first render under 150 ms; tick under 4 ms with only the running block and the
+ * header re-rendering; drag tasks under 8 ms at p95; the month within 300 ms of the last answer.
  */
 import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
